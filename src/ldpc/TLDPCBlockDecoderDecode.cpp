@@ -1,0 +1,105 @@
+// Log-domain sum-product decoding (flooding schedule) and its check-node arithmetic.
+#include <cmath>
+
+#include "ldpc/TLDPCBlockDecoder.h"
+
+namespace {
+
+constexpr float kLowerThreshold = 0x1p-45f;
+constexpr double kUpperClamp = 32.0;
+constexpr float kUpperThreshold = 32.0f;
+constexpr double kLowerClamp = 0x1p-45;
+
+// Zero counts as negative.
+inline int32_t Sign(float y) {
+  return y > 0.0f ? 1 : -1;
+}
+
+}  // namespace
+
+double TLDPCBlockDecoder::Phi(float x) {
+  const float m = std::fabs(x);
+  if (m < kLowerThreshold) return kUpperClamp;
+  if (m > kUpperThreshold) return kLowerClamp;
+  const double e = std::exp(static_cast<double>(m));
+  return std::log(e + 1.0) - std::log(e - 1.0);
+}
+
+float TLDPCBlockDecoder::AddPhi(float sum, float value) {
+  if (value == 0.0f) return sum;
+  return static_cast<float>(static_cast<double>(std::fabs(sum)) + Phi(value));
+}
+
+float TLDPCBlockDecoder::SubtractPhi(float total, float value) {
+  if (value == 0.0f) return total;
+  return static_cast<float>(static_cast<double>(std::fabs(total)) - Phi(value));
+}
+
+void TLDPCBlockDecoder::Decode(int32_t* out, const float* llr) {
+  const int32_t n = CodeLength;
+  const int32_t m = CodeLength - DataLength;
+  for (int32_t i = 0; i < n; ++i) Posterior[i] = llr[i];
+  for (int32_t c = 0; c < m; ++c)
+    for (int32_t j = 1; j <= CheckNodes[c][0]; ++j) CheckMessages[c][j] = 0.0f;
+
+  for (int32_t iteration = 0; iteration < Iterations; ++iteration) {
+    CheckPass();
+    for (int32_t i = 0; i < n; ++i) {
+      PrevPosterior[i] = Posterior[i];
+      Posterior[i] = llr[i];
+    }
+    MessageUpdate();
+    for (int32_t i = 0; i < n; ++i) HardBits[i] = Posterior[i] < 0.0f ? 1 : 0;
+    if (SyndromeIsZero()) break;
+  }
+  for (int32_t k = 0; k < DataLength; ++k) out[k] = HardBits[k];
+}
+
+void TLDPCBlockDecoder::CheckPass() {
+  const int32_t m = CodeLength - DataLength;
+  for (int32_t c = 0; c < m; ++c) {
+    const int32_t* list = CheckNodes[c];
+    const float* messages = CheckMessages[c];
+    if (Posterior[list[1]] == 0.0f) {
+      CheckSums[c] = 0.0f;
+      continue;
+    }
+    float t = Posterior[list[1]] - messages[1];
+    int32_t s = Sign(t);
+    float sum = static_cast<float>(Phi(t));
+    for (int32_t j = 2; j <= list[0]; ++j) {
+      t = Posterior[list[j]] - messages[j];
+      s *= Sign(t);
+      sum = AddPhi(sum, t);
+    }
+    CheckSums[c] = s > 0 ? sum : -sum;
+  }
+}
+
+void TLDPCBlockDecoder::MessageUpdate() {
+  const int32_t m = CodeLength - DataLength;
+  for (int32_t c = 0; c < m; ++c) {
+    const int32_t* list = CheckNodes[c];
+    float* messages = CheckMessages[c];
+    const float total = CheckSums[c];
+    const int32_t a = Sign(total);
+    for (int32_t j = 1; j <= list[0]; ++j) {
+      const int32_t v = list[j];
+      const float t = PrevPosterior[v] - messages[j];
+      const float magnitude = static_cast<float>(Phi(SubtractPhi(total, t)));
+      messages[j] = a * Sign(t) > 0 ? magnitude : -magnitude;
+      Posterior[v] = Posterior[v] + messages[j];
+    }
+  }
+}
+
+bool TLDPCBlockDecoder::SyndromeIsZero() {
+  const int32_t k = DataLength;
+  const int32_t m = CodeLength - DataLength;
+  Syndrome[0] = HardBits[k];
+  for (int32_t i = 1; i < m; ++i) Syndrome[i] = HardBits[k + i - 1] ^ HardBits[k + i];
+  ForEachInformationEdge([this](int32_t i, int32_t c) { Syndrome[c] ^= HardBits[i]; });
+  for (int32_t c = 0; c < m; ++c)
+    if (Syndrome[c] == 1) return false;
+  return true;
+}
