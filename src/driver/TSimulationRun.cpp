@@ -1,0 +1,76 @@
+#include "driver/TSimulationRun.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "channel/CChannelAWGN_BPSK.h"
+#include "driver/TBlockLoop.h"
+#include "driver/TReportWriter.h"
+#include "ldpc/TLDPCBlockDecoder.h"
+
+namespace {
+
+// Each point reseeds the noise from kst; the information bits run on from point to point.
+void Sweep(const TParameters& params, TBlockLoop& loop, CChannel& channel, TReportWriter& reports,
+           float codeRate, TClockReading& reference) {
+  float ebN0 = params.EbN0_low;
+  if (!(ebN0 <= params.EbN0_high)) return;
+  const double rateTerm = 10.0 * static_cast<double>(static_cast<float>(std::log10(codeRate)));
+  for (;;) {
+    const float esN0 = static_cast<float>(static_cast<double>(ebN0) + rateTerm);
+    channel.SetEsN0(esN0);
+    channel.Init();
+    reports.WritePointLine(ebN0, esN0);
+    const TPointCounters counters = loop.RunPoint(reports, reference);
+    reports.WriteReport(false, counters, reference);
+    reference = ReadClock();
+
+    const float next =
+        static_cast<float>(static_cast<double>(params.EbN0_step) + static_cast<double>(ebN0));
+    // A step that does not advance Eb/N0 would repeat this point for ever.
+    if (!(next > ebN0)) return;
+    ebN0 = next;
+    if (!(ebN0 <= params.EbN0_high)) return;
+  }
+}
+
+}  // namespace
+
+int RunSimulation(const TParameters& params) {
+  FILE* file = std::fopen("result.txt", "w");
+  if (!file)
+    std::fputs("ldpcsim: cannot create result.txt; reporting on the console only\n", stderr);
+  TReportWriter reports(stdout, file);
+  TLDPCBlockDecoder* code = nullptr;
+  CChannel* channel = nullptr;
+  TBlockLoop* loop = nullptr;
+  int status = 0;
+  try {
+    code = new TLDPCBlockDecoder;
+    if (code->IsReady()) {
+      code->SetIterations(params.iter);
+      const int32_t k = code->GetDataLength();
+      const int32_t n = code->GetCodeLength();
+      const float codeRate = static_cast<float>(static_cast<double>(k) / static_cast<double>(n));
+      reports.WriteHeader(n, k, codeRate, code->GetIterations());
+      loop = new TBlockLoop(params, *code);
+      channel = new CChannelAWGN_BPSK;
+      channel->SetSeed(params.kst);
+      channel->Init();
+      loop->SetChannel(channel);
+      reports.FlushFile();
+      TClockReading reference = ReadClock();
+      reports.WriteStartTime(reference);
+      Sweep(params, *loop, *channel, reports, codeRate, reference);
+    }
+  } catch (const std::bad_alloc&) {
+    std::fputs("ldpcsim: out of memory\n", stderr);
+    status = 1;
+  }
+  delete code;
+  delete channel;
+  delete loop;
+  if (file) std::fclose(file);
+  return status;
+}
