@@ -1,0 +1,105 @@
+#include "driver/ReadParameters.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// One line of the parameter file: its key with the "=", and the field it sets (exactly one of
+// the two pointers is set).
+struct TLine {
+  const char* key;
+  float* real;
+  int32_t* integer;
+};
+
+// Matches the key as the literal part of an fscanf format does: character for character,
+// pushing back the first character that differs.
+bool MatchKey(FILE* stream, const char* key) {
+  for (const char* expected = key; *expected != '\0'; ++expected) {
+    const int c = std::getc(stream);
+    if (c != static_cast<unsigned char>(*expected)) {
+      std::ungetc(c, stream);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Returns whether a number was converted; on false `value` is unchanged.
+bool ScanFloat(FILE* stream, float& value) {
+  return std::fscanf(stream, "%f", &value) == 1;
+}
+
+// Reads up to and including the next line feed, or to the end of the stream.
+void SkipRestOfLine(FILE* stream) {
+  int c;
+  do {
+    c = std::getc(stream);
+  } while (c != '\n' && c != EOF);
+}
+
+}  // namespace
+
+bool ReadParameters(TParameters& params, const char* path) {
+  FILE* stream = std::fopen(path, "r");
+  if (stream == nullptr) {
+    return false;
+  }
+  const bool complete = ReadParameters(params, stream);
+  std::fclose(stream);
+  return complete;
+}
+
+bool ReadParameters(TParameters& params, FILE* stream) {
+  const TLine lines[] = {
+      {"EbN0_low=", &params.EbN0_low, nullptr},       {"EbN0_high=", &params.EbN0_high, nullptr},
+      {"EbN0_step=", &params.EbN0_step, nullptr},     {"volume=", nullptr, &params.volume},
+      {"maxBlockErr=", nullptr, &params.maxBlockErr}, {"kst=", nullptr, &params.kst},
+      {"showStep=", nullptr, &params.showStep},       {"iter=", nullptr, &params.iter},
+  };
+  for (const TLine& line : lines) {
+    if (MatchKey(stream, line.key)) {
+      if (line.real != nullptr) {
+        ScanFloat(stream, *line.real);
+      } else {
+        ScanDecimalInt32(stream, *line.integer);
+      }
+    }
+    SkipRestOfLine(stream);
+    // A read error ends the file as surely as its end does.
+    if (std::feof(stream) || std::ferror(stream)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ScanDecimalInt32(FILE* stream, int32_t& value) {
+  int c;
+  do {
+    c = std::getc(stream);
+  } while (c != EOF && std::isspace(c));
+  const bool negative = c == '-';
+  if (c == '-' || c == '+') {
+    c = std::getc(stream);
+  }
+  // Any magnitude from 2^31 on saturates, so accumulation stops there and cannot overflow.
+  constexpr int64_t kMagnitudeCap = int64_t{1} << 31;
+  int64_t magnitude = 0;
+  bool anyDigit = false;
+  while (c >= '0' && c <= '9') {
+    magnitude = std::min(magnitude * 10 + (c - '0'), kMagnitudeCap);
+    anyDigit = true;
+    c = std::getc(stream);
+  }
+  std::ungetc(c, stream);
+  if (!anyDigit) {
+    return false;
+  }
+  value = static_cast<int32_t>(
+      std::clamp(negative ? -magnitude : magnitude, int64_t{INT32_MIN}, int64_t{INT32_MAX}));
+  return true;
+}

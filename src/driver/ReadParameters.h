@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "driver/TParameters.h"
+
+// Reads the eight lines of a parameter file, one per field of TParameters and in that order, as
+// the formatted input of "EbN0_low=%f", ..., "volume=%d", ..., "iter=%d" reads them: the key and
+// its "=" are matched character for character, the number may be preceded by any white space
+// (line ends included), and the rest of each line is skipped. A line that does not match leaves
+// its field unchanged. Integers outside the 32-bit range saturate to INT32_MIN or INT32_MAX.
+// Returns false when the file cannot be opened or read, or ends before the eighth line feed;
+// lines after the eighth are never read.
+bool ReadParameters(TParameters& params, const char* path = "param.dat");
+
+// The same from an open stream, which is left open and positioned after the last line read.
+bool ReadParameters(TParameters& params, FILE* stream);
+
+// Reads a decimal integer, consuming exactly the characters that fscanf's "%d" consumes: white
+// space, an optional sign and the digits, after which only the first character that does not fit
+// is pushed back. A sign without a digit after it stays consumed and converts nothing. A number
+// outside the 32-bit range saturates to INT32_MIN or INT32_MAX. Returns whether a number was
+// converted; on false `value` is unchanged.
+bool ScanDecimalInt32(FILE* stream, int32_t& value);
