@@ -1,0 +1,92 @@
+// Fuzz target for ReadParameters: every input is read twice from memory, by ReadParameters and by
+// a reference made of the file's own fscanf formats, and the two must agree on the result, on
+// every field and on the characters consumed.
+#include <stdio.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/ReadParameters.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz_read_parameters: %s\n", what);
+  std::abort();
+}
+
+bool SkipRestOfLine(FILE* stream) {
+  int c;
+  do {
+    c = std::getc(stream);
+  } while (c != '\n' && c != EOF);
+  return !std::feof(stream) && !std::ferror(stream);
+}
+
+// glibc's "%ld" saturates to the range of long on overflow; clamping that to 32 bits gives the
+// saturation ReadParameters promises.
+void StoreLong(long value, int32_t& field) {
+  field = static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+bool ReferenceRead(TParameters& p, FILE* s) {
+  long value = 0;
+  std::fscanf(s, "EbN0_low=%f", &p.EbN0_low);
+  if (!SkipRestOfLine(s)) return false;
+  std::fscanf(s, "EbN0_high=%f", &p.EbN0_high);
+  if (!SkipRestOfLine(s)) return false;
+  std::fscanf(s, "EbN0_step=%f", &p.EbN0_step);
+  if (!SkipRestOfLine(s)) return false;
+  if (std::fscanf(s, "volume=%ld", &value) == 1) StoreLong(value, p.volume);
+  if (!SkipRestOfLine(s)) return false;
+  if (std::fscanf(s, "maxBlockErr=%ld", &value) == 1) StoreLong(value, p.maxBlockErr);
+  if (!SkipRestOfLine(s)) return false;
+  if (std::fscanf(s, "kst=%ld", &value) == 1) StoreLong(value, p.kst);
+  if (!SkipRestOfLine(s)) return false;
+  if (std::fscanf(s, "showStep=%ld", &value) == 1) StoreLong(value, p.showStep);
+  if (!SkipRestOfLine(s)) return false;
+  if (std::fscanf(s, "iter=%ld", &value) == 1) StoreLong(value, p.iter);
+  return SkipRestOfLine(s);
+}
+
+bool SameFields(const TParameters& a, const TParameters& b) {
+  return std::bit_cast<uint32_t>(a.EbN0_low) == std::bit_cast<uint32_t>(b.EbN0_low) &&
+         std::bit_cast<uint32_t>(a.EbN0_high) == std::bit_cast<uint32_t>(b.EbN0_high) &&
+         std::bit_cast<uint32_t>(a.EbN0_step) == std::bit_cast<uint32_t>(b.EbN0_step) &&
+         a.volume == b.volume && a.maxBlockErr == b.maxBlockErr && a.kst == b.kst &&
+         a.showStep == b.showStep && a.iter == b.iter;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Opened for reading only: the buffer is never written.
+  void* buffer = const_cast<uint8_t*>(data);
+  FILE* stream = fmemopen(buffer, size, "r");
+  FILE* reference = fmemopen(buffer, size, "r");
+  if (stream == nullptr || reference == nullptr) Fail("fmemopen failed");
+
+  TParameters params;
+  const bool complete = ReadParameters(params, stream);
+  const long consumed = std::ftell(stream);
+  TParameters expected;
+  const bool expectedComplete = ReferenceRead(expected, reference);
+  const long expectedConsumed = std::ftell(reference);
+  std::fclose(stream);
+  std::fclose(reference);
+
+  if (complete != expectedComplete) Fail("result differs from fscanf reference");
+  if (!SameFields(params, expected)) Fail("fields differ from fscanf reference");
+  if (consumed != expectedConsumed) Fail("position differs from fscanf reference");
+  if (complete) {
+    // All eight lines consumed: the last character read is a line feed, the eighth or a later one.
+    if (consumed <= 0 || static_cast<size_t>(consumed) > size) Fail("position out of range");
+    if (data[consumed - 1] != '\n') Fail("stopped inside a line");
+    if (std::count(data, data + consumed, '\n') < 8) Fail("fewer than eight lines consumed");
+  }
+  return 0;
+}
