@@ -345,8 +345,8 @@ class _Parser:
                 self._fail(number, "expected " + text.format("  [--]"), line)
             self.progress = match.group(1) is not None
         marker = "  --" if self.progress else "  "
-        form_differs = self.report_line != _END and (match.group(1) is not None) != self.progress
-        if not match or form_differs:
+        if not match or (self.report_line != _END
+                         and (match.group(1) is not None) != self.progress):
             self._fail(number, "expected " + text.format(marker), line)
 
         if self.report_line == _COUNTS:
