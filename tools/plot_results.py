@@ -182,7 +182,7 @@ def plot(runs, labels, output, title=None):
         bounds |= any(p.ldpc_bl_err == 0 for p in points)
         partial |= any(p.partial for p in points)
 
-    ebn0_values = [p.ebn0 for run in runs for p in run.points if p.blocks > 0]
+    ebn0_values = [p.ebn0 for run in runs for p in run.points]
     rates = sorted({run.code_rate for run in runs if run.code_rate})
     limits = {rate: capacity_limit_ebn0(rate) for rate in rates}
     span = ebn0_values + list(limits.values()) or [0.0, 4.0]
@@ -201,7 +201,6 @@ def plot(runs, labels, output, title=None):
             label=f"BPSK capacity limit, R = {rate:.2f} ({limits[rate]:.2f} dB)"))
 
     ax.set_xlim(x_low, x_high)
-    ax.set_ylim(top=1.0)
     ax.set_xlabel(r"$E_b/N_0$ (dB)")
     ax.set_ylabel("error rate")
     ax.set_title(title or "DVB-S2 LDPC code on AWGN with BPSK")
