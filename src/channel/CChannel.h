@@ -13,10 +13,21 @@ class CChannel {
   CChannel(const CChannel&) = delete;
   CChannel& operator=(const CChannel&) = delete;
 
+  // Es/N0 in dB at which the symbol error probability reaches the target (bisection, -20..14 dB).
+  virtual float FindEsN0(double targetErrorRate) = 0;
+  virtual double GetBitErrorRate(float esN0) = 0;
+  // Uncoded symbol error probability at Es/N0 in dB.
+  virtual double GetSymbolErrorRate(float esN0) = 0;
+  // Cutoff rate of the channel with quantised output, bits per channel use.
+  virtual float GetCutoffRate() = 0;
+  // Mutual information between equiprobable input and quantised output, bits per channel use.
+  virtual float GetMutualInformation() = 0;
   // Writes count received values, each the LLR scaled by 7 (positive favours bit 1).
   virtual void TransmitScaled(const int32_t* bits, float* out, int32_t count) = 0;
   // Writes one LLR per bit (positive favours bit 1), drawing one Gaussian deviate per bit.
   virtual void Transmit(const int32_t* bits, float* llr, int32_t count) = 0;
+  // Writes the quantiser level of one noisy received value of bit 0.
+  virtual void TransmitQuantized(float* out) = 0;
   virtual void PrintParams(FILE* stream);
   // Reseeds the generator from kst and derives Sigma and LlrScale from EsN0; always true.
   virtual bool Init();

@@ -1,6 +1,89 @@
 #include "channel/CChannelAWGN_BPSK.h"
 
+#include <cmath>
+#include <limits>
+
+#include "numeric/Integration.h"
+
+namespace {
+
+constexpr float kBisectionLow = -20.0f;
+constexpr float kBisectionHigh = 14.0f;
+constexpr float kBisectionWidth = 0.001f;
+constexpr double kTailDensity = 1e-6;
+
+}  // namespace
+
 CChannelAWGN_BPSK::CChannelAWGN_BPSK() : BitsPerSymbol(1), SymbolCount(2) {}
+
+float CChannelAWGN_BPSK::FindEsN0(double targetErrorRate) {
+  float hi = kBisectionHigh;
+  float lo = kBisectionLow;
+  do {
+    const float mid = static_cast<float>((static_cast<double>(hi) + lo) * 0.5);
+    const double errorRate = GetSymbolErrorRate(mid);
+    if (errorRate < targetErrorRate) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  } while (static_cast<double>(hi) - lo > kBisectionWidth);
+  return static_cast<float>((static_cast<double>(hi) + lo) * 0.5);
+}
+
+double CChannelAWGN_BPSK::GetBitErrorRate(float esN0) {
+  return GetSymbolErrorRate(esN0);
+}
+
+double CChannelAWGN_BPSK::GetSymbolErrorRate(float esN0) {
+  const double p = std::pow(10.0, esN0 / 10.0);
+  return QFunction(std::sqrt(2.0 * p));
+}
+
+float CChannelAWGN_BPSK::GetCutoffRate() {
+  if (LevelCount == 0) {
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  double givenMinus[kMaxLevels];
+  double givenPlus[kMaxLevels];
+  IntervalProbabilities(givenMinus, givenPlus);
+  float sum = 0.0f;
+  for (int32_t k = 0; k < LevelCount; ++k) {
+    const int32_t j = IntervalAt(k);
+    const double a = std::sqrt(givenMinus[j]);
+    const double b = std::sqrt(givenPlus[j]);
+    const float c = static_cast<float>((b + a) * 0.5);
+    sum = static_cast<float>(sum + static_cast<double>(c) * c);
+  }
+  return static_cast<float>(-Log2(sum));
+}
+
+float CChannelAWGN_BPSK::GetMutualInformation() {
+  if (LevelCount == 0) {
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  double givenMinus[kMaxLevels];
+  double givenPlus[kMaxLevels];
+  IntervalProbabilities(givenMinus, givenPlus);
+  float output[kMaxLevels];
+  for (int32_t j = 0; j < LevelCount; ++j) {
+    output[j] = static_cast<float>((givenMinus[j] + givenPlus[j]) * 0.5);
+  }
+  const double* const bySymbol[] = {givenMinus, givenPlus};
+  float sum = 0.0f;
+  for (int32_t k = 0; k < LevelCount; ++k) {
+    const int32_t j = IntervalAt(k);
+    for (const double* given : bySymbol) {
+      const float t = static_cast<float>(given[j]);
+      if (t == 0.0f) {
+        continue;  // 0 * log2(0) counts as 0
+      }
+      const float ratio = static_cast<float>(static_cast<double>(t) / output[j]);
+      sum = static_cast<float>(sum + t * Log2(ratio));
+    }
+  }
+  return static_cast<float>(sum * 0.5);
+}
 
 void CChannelAWGN_BPSK::TransmitScaled(const int32_t* bits, float* out, int32_t count) {
   CRandom& rng = *Rng;
@@ -21,6 +104,18 @@ void CChannelAWGN_BPSK::Transmit(const int32_t* bits, float* llr, int32_t count)
   }
 }
 
+void CChannelAWGN_BPSK::TransmitQuantized(float* out) {
+  if (LevelCount == 0) {
+    return;
+  }
+  const float y = static_cast<float>(Rng->Gauss() * static_cast<double>(Sigma) - 1);
+  int32_t i = 0;
+  while (i < LevelCount - 1 && Thresholds[i] < y) {
+    ++i;
+  }
+  *out = static_cast<float>(Levels[i]);
+}
+
 void CChannelAWGN_BPSK::PrintParams(FILE* stream) {
   CChannel::PrintParams(stream);
   std::fprintf(stream,
@@ -33,4 +128,49 @@ void CChannelAWGN_BPSK::PrintParams(FILE* stream) {
 bool CChannelAWGN_BPSK::Init() {
   CChannel::Init();
   return true;
+}
+
+bool CChannelAWGN_BPSK::SetQuantizer(int32_t levelCount, const float* thresholds,
+                                     const int32_t* levels) {
+  if (levelCount < 2 || levelCount > kMaxLevels || thresholds == nullptr || levels == nullptr) {
+    return false;
+  }
+  for (int32_t i = 0; i < levelCount - 1; ++i) {
+    if (!std::isfinite(thresholds[i]) || (i > 0 && !(thresholds[i - 1] < thresholds[i]))) {
+      return false;
+    }
+  }
+  for (int32_t i = 0; i < levelCount - 1; ++i) {
+    Thresholds[i] = thresholds[i];
+  }
+  for (int32_t i = 0; i < levelCount; ++i) {
+    Levels[i] = levels[i];
+  }
+  LevelCount = levelCount;
+  return true;
+}
+
+float CChannelAWGN_BPSK::OuterLimit() const {
+  float limit = static_cast<float>(Thresholds[LevelCount - 2] + 1.0);
+  while (std::fabs(GaussPdf(limit, 1.0f, Sigma)) > kTailDensity) {
+    limit = static_cast<float>(limit + 1.0);
+  }
+  return limit;
+}
+
+int32_t CChannelAWGN_BPSK::IntervalAt(int32_t k) const {
+  if (k < LevelCount - 2) {
+    return k + 1;
+  }
+  return k == LevelCount - 2 ? 0 : LevelCount - 1;
+}
+
+void CChannelAWGN_BPSK::IntervalProbabilities(double* givenMinus, double* givenPlus) const {
+  const float limit = OuterLimit();
+  for (int32_t j = 0; j < LevelCount; ++j) {
+    const float lower = j == 0 ? -limit : Thresholds[j - 1];
+    const float upper = j == LevelCount - 1 ? limit : Thresholds[j];
+    givenMinus[j] = Integrate(lower, upper, -1.0f, Sigma, GaussPdf);
+    givenPlus[j] = Integrate(lower, upper, 1.0f, Sigma, GaussPdf);
+  }
 }

@@ -69,6 +69,16 @@ TEST(CRandomGolden, SeedZeroFirstGaussianDeviates) {
   }
 }
 
+// The eighth deviate differs in its last bit unless the logarithm is rounded to single precision.
+TEST(CRandomGolden, SeedZeroEighthDeviateUsesSinglePrecisionLogarithm) {
+  CRandom rng;
+  rng.Init(0);
+  for (int i = 0; i < 7; ++i) {
+    rng.Gauss();
+  }
+  EXPECT_EQ(rng.Gauss(), -0x1.52485p-4f);
+}
+
 TEST(CRandomGolden, FirstDeviateUsesFirstTwoUniformValues) {
   CRandom uniforms;
   uniforms.Init(0);
