@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "driver/TBlockLoop.h"
+#include "driver/TClock.h"
+#include "driver/TRand15.h"
+#include "driver/TReportWriter.h"
+
+namespace {
+
+TEST(Rand15, FirstDrawsOfARun) {
+  TRand15 r;
+  for (int32_t expected : {41, 18467, 6334, 26500, 19169}) EXPECT_EQ(r.Next(), expected);
+}
+
+TEST(Rand15, InformationBitIsOneFromHalfTheRange) {
+  EXPECT_FALSE(16383 / 32767.0 > 0.5);
+  EXPECT_TRUE(16384 / 32767.0 > 0.5);
+}
+
+TEST(Clock, ElapsedBorrowsMilliseconds) {
+  struct Case {
+    int64_t fromS, toS;
+    uint16_t fromMs, toMs;
+    int32_t s, ms;
+  };
+  const Case cases[] = {
+      {100, 112, 990, 5, 11, 15}, {100, 100, 0, 0, 0, 0}, {7, 9, 500, 499, 1, 999}};
+  for (const auto& c : cases) {
+    const TElapsed e = Elapsed({c.fromS, c.fromMs}, {c.toS, c.toMs});
+    EXPECT_EQ(e.Seconds, c.s);
+    EXPECT_EQ(e.Milliseconds, c.ms);
+  }
+}
+
+TEST(Clock, SpeedAndItsPrintedForm) {
+  struct Case {
+    int32_t bits;
+    TElapsed elapsed;
+    const char* text;
+  };
+  const Case cases[] = {{518400, {11, 15}, " 47.06"},
+                        {5500, {1, 0}, "  5.50"},
+                        {1234570, {1, 0}, "1234.57"},
+                        {518400, {0, 0}, "   inf"}};
+  for (const auto& c : cases) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%6.2f", TReportWriter::DecodingSpeed(c.bits, c.elapsed));
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
+TEST(Clock, CalendarTextHasTwoDigitDay) {
+  std::tm local{};
+  local.tm_year = 2025 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 1;
+  local.tm_hour = 9;
+  local.tm_min = 5;
+  local.tm_sec = 7;
+  local.tm_isdst = -1;
+  const TClockReading reading{static_cast<int64_t>(std::mktime(&local)), 42};
+  char text[25];
+  CalendarText(reading, text);
+  EXPECT_STREQ(text, "Sat Mar 01 09:05:07 2025");
+  char line[64];
+  std::snprintf(line, sizeof line, "Start time: %.19s.%03hu", text,
+                static_cast<unsigned short>(reading.Milliseconds));
+  EXPECT_STREQ(line, "Start time: Sat Mar 01 09:05:07.042");
+}
+
+TEST(BlockLimit, VolumeAndCounterRange) {
+  struct Case {
+    int32_t volume;
+    int32_t blocks;
+  };
+  // 16 blocks for the default volume; never more than 33140, past which ChBits would overflow.
+  const Case cases[] = {{500000, 16}, {32400, 1}, {32401, 2},          {1, 1},
+                        {0, 0},       {-1, 0},    {1073736000, 33140}, {INT32_MAX, 33140}};
+  for (const auto& c : cases)
+    EXPECT_EQ(TBlockLoop::BlockLimit(c.volume, 32400, 64800), c.blocks) << c.volume;
+}
+
+}  // namespace
