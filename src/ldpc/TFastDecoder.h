@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ldpc/TPhiKernel.h"
+
+class TLDPCBlockDecoder;
+
+// The decoder of TLDPCBlockDecoder, computed faster with identical results: the edges are kept
+// in flat arrays in check order, Phi of each edge's value is evaluated once per iteration and
+// reused for the check's sum and for its outgoing message, checks are processed in small chunks
+// that stay in cache, and Phi is evaluated in batches by a (vector) kernel. Every stored value,
+// every rounding and every order of addition are those of TLDPCBlockDecoder::Decode. Each object
+// decodes one block at a time; several objects may decode in parallel.
+class TFastDecoder {
+ public:
+  explicit TFastDecoder(const TLDPCBlockDecoder& code,
+                        const TPhiKernel& kernel = TPhiKernel::Best());
+  ~TFastDecoder();
+  TFastDecoder(const TFastDecoder&) = delete;
+  TFastDecoder& operator=(const TFastDecoder&) = delete;
+
+  // Decodes N LLRs (positive favours bit 0) into K bits with at most `iterations` iterations,
+  // as TLDPCBlockDecoder::Decode does; returns the number of iterations run.
+  int32_t Decode(int32_t* out, const float* llr, int32_t iterations);
+
+  const TPhiKernel& Kernel() const { return *PhiKernel; }
+
+ private:
+  void DecodeChunk(int32_t firstCheck, int32_t endCheck);
+  bool SyndromeIsZero() const;
+
+  const TPhiKernel* PhiKernel;
+  int32_t N;
+  int32_t K;
+  int32_t M;
+  int32_t* CheckStart;  // M + 1 offsets into the edge arrays
+  int32_t* ChunkStart;  // first check of each chunk, then M
+  int32_t Chunks;
+  int32_t* EdgeBit;      // code bit of each edge, in check order
+  float* Message;        // check-to-bit message of each edge
+  float* Posterior;      // posteriors of the previous iteration
+  float* NextPosterior;  // posteriors being rebuilt
+  int32_t* HardBits;     // hard decisions of the information bits after the last iteration
+  const float* Llr = nullptr;
+  // Per-chunk work arrays: the edges' values t, Phi(t) with its bound, the values whose Phi
+  // is the outgoing magnitude, and those magnitudes.
+  float* T;
+  double* PhiT;
+  double* Bound;
+  float* X;
+  float* Magnitude;
+  bool* SumPositive;  // sign of each check's sum, by check within the chunk
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// Batch evaluation of the decoder's Phi(x) = ln(e^|x| + 1) - ln(e^|x| - 1), clamped as
+// TLDPCBlockDecoder::Phi clamps it. The scalar kernel calls the C library; the vector kernels use
+// SLEEF's 1-ulp exponential and logarithm, report for each value a bound on how far it can lie
+// from the C library's, and settle every single-precision rounding that the bound leaves open
+// with the C library, so that all rounded results match the scalar kernel bit for bit.
+struct TPhiKernel {
+  const char* Name;
+  // phi[i] = Phi(x[i]) in double precision and bound[i] >= |phi[i] - C library's Phi(x[i])|,
+  // 0 where phi[i] is the C library's value.
+  void (*PhiWithBound)(const float* x, double* phi, double* bound, int32_t n);
+  // out[i] = single-precision value of the C library's Phi(x[i]).
+  void (*PhiRounded)(const float* x, float* out, int32_t n);
+
+  static const TPhiKernel& Scalar();
+  // The widest kernel this processor runs: AVX-512, then AVX2, else the scalar kernel.
+  static const TPhiKernel& Best();
+  // The kernel of that name ("scalar", "avx2", "avx512") if this build and processor have it.
+  static const TPhiKernel* Find(const char* name);
+};
+
+// The single-precision value of v, where v lies within `bound` of the value `exact` would give;
+// when the bound leaves the rounding open, `exact` is called for the C library's value.
+template <class Exact>
+inline float RoundSettled(double v, double bound, Exact&& exact) {
+  if (bound != 0.0) {
+    // Pad by a few ulps of v for the rounding of the two sums.
+    const double b = bound + (v < 0 ? -v : v) * 0x1p-50;
+    if (!(static_cast<float>(v - b) == static_cast<float>(v + b))) v = exact();
+  }
+  return static_cast<float>(v);
+}
