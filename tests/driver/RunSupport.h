@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,21 +70,54 @@ class TRunDirectory {
   std::filesystem::path Path;
 };
 
+inline bool IsDigits(const std::string& s, size_t from, size_t count) {
+  if (from + count > s.size()) return false;
+  for (size_t i = from; i < from + count; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+// If `line` is `prefix` + value + `suffix` with a value of the layout `valueOk` accepts, replaces
+// the value by "<masked>".
+template <class ValueOk>
+bool Mask(std::string& line, const std::string& prefix, const std::string& suffix,
+          ValueOk&& valueOk) {
+  if (line.size() < prefix.size() + suffix.size() || line.rfind(prefix, 0) != 0 ||
+      line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const std::string value = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+  if (!valueOk(value)) return false;
+  line = prefix + "<masked>";
+  return true;
+}
+
 // The lines of a report with the clock-dependent values masked: the start time, the modelling
-// times and the speeds. Checks the layout of each masked line.
+// times and the speeds. A masked line must have the layout of its format.
 inline std::vector<std::string> MaskedLines(const std::string& text) {
-  static const std::regex start(R"(Start time: \w{3} \w{3} \d\d \d\d:\d\d:\d\d\.\d{3})");
-  static const std::regex time(R"(  (--)?Modeling time: -?\d+\.\d{3} s)");
-  static const std::regex speed(R"(  (--)?Decoding speed: ( *\d+\.\d\d|   inf|   nan) kbps)");
+  auto calendar = [](const std::string& v) {  // "Sat Mar 01 09:05:07.042"
+    return v.size() == 23 && v[3] == ' ' && v[7] == ' ' && IsDigits(v, 8, 2) && v[10] == ' ' &&
+           IsDigits(v, 11, 2) && v[13] == ':' && IsDigits(v, 14, 2) && v[16] == ':' &&
+           IsDigits(v, 17, 2) && v[19] == '.' && IsDigits(v, 20, 3);
+  };
+  auto seconds = [](const std::string& v) {  // "%ld.%03ld"
+    const size_t dot = v.find('.');
+    return dot != std::string::npos && dot > 0 && IsDigits(v, 0, dot) && v.size() == dot + 4 &&
+           IsDigits(v, dot + 1, 3);
+  };
+  auto speed = [](const std::string& v) {  // "%6.2f"
+    if (v == "   inf" || v == "   nan") return true;
+    const size_t dot = v.find('.');
+    return v.size() >= 6 && dot != std::string::npos && v.size() == dot + 3 &&
+           IsDigits(v, dot + 1, 2) && v.find_first_not_of(' ') < dot &&
+           IsDigits(v, v.find_first_not_of(' '), dot - v.find_first_not_of(' '));
+  };
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    if (std::regex_match(line, start))
-      line = "Start time: <masked>";
-    else if (std::regex_match(line, time))
-      line = line.substr(0, line.find(':')) + ": <masked>";
-    else if (std::regex_match(line, speed))
-      line = line.substr(0, line.find(':')) + ": <masked>";
+    Mask(line, "Start time: ", "", calendar) || Mask(line, "  Modeling time: ", " s", seconds) ||
+        Mask(line, "  --Modeling time: ", " s", seconds) ||
+        Mask(line, "  Decoding speed: ", " kbps", speed) ||
+        Mask(line, "  --Decoding speed: ", " kbps", speed);
     lines.push_back(line);
   }
   return lines;
