@@ -4,21 +4,55 @@
 #include <climits>
 
 #include "channel/CChannel.h"
+#include "ldpc/TFastDecoder.h"
 #include "ldpc/TLDPCBlockDecoder.h"
 
-TBlockLoop::TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code)
-    : Params(params), Code(code), K(code.GetDataLength()), N(code.GetCodeLength()) {
-  Block.InfoBits = new int32_t[K];
-  Block.CodeBits = new int32_t[N];
-  Block.DecodedBits = new int32_t[N];
-  Block.Llrs = new float[N];
+TBlockLoop::TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code,
+                       const TRunOptions& options)
+    : Params(params),
+      Code(code),
+      K(code.GetDataLength()),
+      N(code.GetCodeLength()),
+      Iterations(code.GetIterations()),
+      Workers(std::max(options.Workers, 0)) {
+  // Two blocks per worker keep every worker busy while the oldest block waits for its commit.
+  Slots = Workers > 0 ? 2 * Workers : 1;
+  Blocks = new TBlock[Slots];
+  for (int32_t s = 0; s < Slots; ++s) {
+    Blocks[s].InfoBits = new int32_t[K];
+    Blocks[s].CodeBits = new int32_t[N];
+    Blocks[s].DecodedBits = new int32_t[N];
+    Blocks[s].Llrs = new float[N];
+  }
+  if (Workers > 0) {
+    const TPhiKernel& kernel = options.Kernel ? *options.Kernel : TPhiKernel::Best();
+    Decoders = new TFastDecoder*[Workers]();
+    for (int32_t w = 0; w < Workers; ++w) Decoders[w] = new TFastDecoder(code, kernel);
+    Threads = new std::thread[Workers];
+    for (int32_t w = 0; w < Workers; ++w)
+      Threads[w] = std::thread(&TBlockLoop::WorkerMain, this, Decoders[w]);
+  }
 }
 
 TBlockLoop::~TBlockLoop() {
-  delete[] Block.InfoBits;
-  delete[] Block.CodeBits;
-  delete[] Block.DecodedBits;
-  delete[] Block.Llrs;
+  {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Closing = true;
+  }
+  WorkAvailable.notify_all();
+  for (int32_t w = 0; w < Workers; ++w) {
+    Threads[w].join();
+    delete Decoders[w];
+  }
+  delete[] Threads;
+  delete[] Decoders;
+  for (int32_t s = 0; s < Slots; ++s) {
+    delete[] Blocks[s].InfoBits;
+    delete[] Blocks[s].CodeBits;
+    delete[] Blocks[s].DecodedBits;
+    delete[] Blocks[s].Llrs;
+  }
+  delete[] Blocks;
 }
 
 int32_t TBlockLoop::BlockLimit(int32_t volume, int32_t dataLength, int32_t codeLength) {
@@ -29,19 +63,88 @@ int32_t TBlockLoop::BlockLimit(int32_t volume, int32_t dataLength, int32_t codeL
 }
 
 TPointCounters TBlockLoop::RunPoint(TReportWriter& reports, const TClockReading& reference) {
-  TPointCounters counters;
-  if (Params.maxBlockErr <= 0) return counters;
+  if (Params.maxBlockErr <= 0) return TPointCounters{};
   const int32_t limit = BlockLimit(Params.volume, K, N);
+  return Workers > 0 ? RunParallel(limit, reports, reference)
+                     : RunSequential(limit, reports, reference);
+}
+
+TPointCounters TBlockLoop::RunSequential(int32_t limit, TReportWriter& reports,
+                                         const TClockReading& reference) {
+  TPointCounters counters;
+  TBlock& block = Blocks[0];
   while (counters.Blocks < limit) {
-    Produce(Block);
-    Code.Decode(Block.DecodedBits, Block.Llrs);
-    if (Commit(Block, counters, reports, reference)) break;
+    Produce(block);
+    Code.Decode(block.DecodedBits, block.Llrs);
+    if (Commit(block, counters, reports, reference)) break;
   }
   return counters;
 }
 
+TPointCounters TBlockLoop::RunParallel(int32_t limit, TReportWriter& reports,
+                                       const TClockReading& reference) {
+  TPointCounters counters;
+  int64_t produced = 0;
+  int64_t committed = 0;
+  bool stopped = false;
+  {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Queued = Taken = 0;
+  }
+  for (;;) {
+    while (produced < limit && produced - committed < Slots) {
+      TBlock& block = Blocks[produced % Slots];
+      Produce(block);
+      {
+        std::lock_guard<std::mutex> lock(Mutex);
+        block.Decoded = false;
+        Queued = ++produced;
+      }
+      WorkAvailable.notify_one();
+    }
+    if (committed == produced) break;
+    const TBlock& block = Blocks[committed % Slots];
+    {
+      std::unique_lock<std::mutex> lock(Mutex);
+      BlockDecoded.wait(lock, [&] { return block.Decoded; });
+    }
+    ++committed;
+    if (Commit(block, counters, reports, reference)) {
+      stopped = true;
+      break;
+    }
+  }
+  if (stopped) {
+    // Take back the blocks no worker has started and wait for those being decoded.
+    std::unique_lock<std::mutex> lock(Mutex);
+    Queued = Taken;
+    BlockDecoded.wait(lock, [&] {
+      for (int64_t b = committed; b < Taken; ++b)
+        if (!Blocks[b % Slots].Decoded) return false;
+      return true;
+    });
+    Rand15.SetState(Blocks[(committed - 1) % Slots].Rand15After);
+  }
+  return counters;
+}
+
+void TBlockLoop::WorkerMain(TFastDecoder* decoder) {
+  std::unique_lock<std::mutex> lock(Mutex);
+  for (;;) {
+    WorkAvailable.wait(lock, [&] { return Closing || Taken < Queued; });
+    if (Closing) return;
+    TBlock& block = Blocks[Taken++ % Slots];
+    lock.unlock();
+    decoder->Decode(block.DecodedBits, block.Llrs, Iterations);
+    lock.lock();
+    block.Decoded = true;
+    BlockDecoded.notify_one();
+  }
+}
+
 void TBlockLoop::Produce(TBlock& block) {
   for (int32_t i = 0; i < K; ++i) block.InfoBits[i] = Rand15.Next() / 32767.0 > 0.5 ? 1 : 0;
+  block.Rand15After = Rand15.GetState();
   Code.Encode(block.InfoBits, block.CodeBits);
   Channel->Transmit(block.CodeBits, block.Llrs, N);
   int32_t errors = 0;

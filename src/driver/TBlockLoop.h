@@ -1,21 +1,32 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "driver/TParameters.h"
 #include "driver/TPointCounters.h"
 #include "driver/TRand15.h"
 #include "driver/TReportWriter.h"
+#include "driver/TRunOptions.h"
 
 class CChannel;
+class TFastDecoder;
 class TLDPCBlockDecoder;
 
 // The block loop of one point: draws information bits, encodes, transmits, counts channel
 // errors on the negated LLRs, decodes and counts decoded errors, block after block, until the
 // volume of information bits is reached or the block errors reach maxBlockErr.
+//
+// With workers, the calling thread produces blocks in order and worker threads decode them,
+// each with its own decoder; results are committed strictly in block order, where the stop
+// rules and progress reports apply exactly as in the sequential loop. Blocks decoded past a
+// stop are discarded and the information-bit generator is set back to its state after the last
+// committed block, so every count and every later block equal those of the sequential loop.
 class TBlockLoop {
  public:
-  TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code);
+  TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code, const TRunOptions& options);
   ~TBlockLoop();
   TBlockLoop(const TBlockLoop&) = delete;
   TBlockLoop& operator=(const TBlockLoop&) = delete;
@@ -24,6 +35,8 @@ class TBlockLoop {
   // Runs the blocks of one point with the channel's current noise level, writing a progress
   // report every showStep blocks, and returns the point's counters.
   TPointCounters RunPoint(TReportWriter& reports, const TClockReading& reference);
+
+  uint32_t GetRand15State() const { return Rand15.GetState(); }
 
   // Blocks a point may start: enough to reach `volume` information bits, but never so many
   // that a 32-bit counter would overflow.
@@ -36,12 +49,18 @@ class TBlockLoop {
     int32_t* DecodedBits = nullptr;
     float* Llrs = nullptr;
     int32_t ChErr = 0;
+    uint32_t Rand15After = 0;  // generator state after this block's information bits
+    bool Decoded = false;
   };
 
   void Produce(TBlock& block);
   // Adds a decoded block to the counters; returns true when the point is to end.
   bool Commit(const TBlock& block, TPointCounters& counters, TReportWriter& reports,
               const TClockReading& reference) const;
+  TPointCounters RunSequential(int32_t limit, TReportWriter& reports,
+                               const TClockReading& reference);
+  TPointCounters RunParallel(int32_t limit, TReportWriter& reports, const TClockReading& reference);
+  void WorkerMain(TFastDecoder* decoder);
 
   const TParameters Params;
   TLDPCBlockDecoder& Code;
@@ -49,5 +68,19 @@ class TBlockLoop {
   TRand15 Rand15;
   int32_t K;
   int32_t N;
-  TBlock Block;
+  int32_t Iterations;  // read once: the workers never touch the code object
+  int32_t Slots;
+  TBlock* Blocks;
+  int32_t Workers;
+  TFastDecoder** Decoders = nullptr;
+  std::thread* Threads = nullptr;
+
+  // Shared with the workers, under Mutex: blocks [0, Queued) of the point have been produced,
+  // [0, Taken) handed to a worker; a block's Decoded flag is set when its decoding is done.
+  std::mutex Mutex;
+  std::condition_variable WorkAvailable;
+  std::condition_variable BlockDecoded;
+  int64_t Queued = 0;
+  int64_t Taken = 0;
+  bool Closing = false;
 };

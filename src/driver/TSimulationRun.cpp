@@ -1,8 +1,11 @@
 #include "driver/TSimulationRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "channel/CChannelAWGN_BPSK.h"
 #include "driver/TBlockLoop.h"
@@ -37,11 +40,18 @@ void Sweep(const TParameters& params, TBlockLoop& loop, CChannel& channel, TRepo
 
 }  // namespace
 
-int RunSimulation(const TParameters& params) {
-  FILE* file = std::fopen("result.txt", "w");
+TRunOptions TRunOptions::Default() {
+  TRunOptions options;
+  options.Workers = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  return options;
+}
+
+int RunSimulation(const TParameters& params, const TRunOptions& options) {
+  FILE* file = std::fopen(options.ResultPath, "w");
   if (!file)
-    std::fputs("ldpcsim: cannot create result.txt; reporting on the console only\n", stderr);
-  TReportWriter reports(stdout, file);
+    std::fprintf(stderr, "ldpcsim: cannot create %s; reporting on the console only\n",
+                 options.ResultPath);
+  TReportWriter reports(options.Console, file);
   TLDPCBlockDecoder* code = nullptr;
   CChannel* channel = nullptr;
   TBlockLoop* loop = nullptr;
@@ -54,7 +64,7 @@ int RunSimulation(const TParameters& params) {
       const int32_t n = code->GetCodeLength();
       const float codeRate = static_cast<float>(static_cast<double>(k) / static_cast<double>(n));
       reports.WriteHeader(n, k, codeRate, code->GetIterations());
-      loop = new TBlockLoop(params, *code);
+      loop = new TBlockLoop(params, *code, options);
       channel = new CChannelAWGN_BPSK;
       channel->SetSeed(params.kst);
       channel->Init();
@@ -66,6 +76,9 @@ int RunSimulation(const TParameters& params) {
     }
   } catch (const std::bad_alloc&) {
     std::fputs("ldpcsim: out of memory\n", stderr);
+    status = 1;
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "ldpcsim: cannot start the decoding threads: %s\n", e.what());
     status = 1;
   }
   delete code;

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "RunSupport.h"
+#include "driver/TSimulationRun.h"
+#include "ldpc/TPhiKernel.h"
+
+using namespace runtest;
+
+namespace {
+
+// The result file of an in-process run, with the clock values masked.
+std::vector<std::string> RunInProcess(const TParameters& params, int32_t workers,
+                                      const TPhiKernel* kernel = nullptr) {
+  TRunDirectory dir;
+  const std::string path = (dir.Dir() / "result.txt").string();
+  FILE* console = std::tmpfile();
+  TRunOptions options;
+  options.Workers = workers;
+  options.Kernel = kernel;
+  options.Console = console;
+  options.ResultPath = path.c_str();
+  EXPECT_EQ(RunSimulation(params, options), 0);
+  std::fclose(console);
+  return MaskedLines(ReadFile(path));
+}
+
+TParameters Params(float low, float high, float step, int32_t volume, int32_t maxBlockErr,
+                   int32_t showStep, int32_t iter) {
+  TParameters p;
+  p.EbN0_low = low;
+  p.EbN0_high = high;
+  p.EbN0_step = step;
+  p.volume = volume;
+  p.maxBlockErr = maxBlockErr;
+  p.kst = 7;
+  p.showStep = showStep;
+  p.iter = iter;
+  return p;
+}
+
+struct Case {
+  const char* name;
+  TParameters params;
+};
+
+class ParallelRun : public ::testing::TestWithParam<Case> {};
+
+// The workers' results are committed in block order: the counts, the progress reports and the
+// information bits of every later point equal those of the sequential run with the plain
+// decoder, whatever the number of workers.
+TEST_P(ParallelRun, SameResultFileAsSequentialRun) {
+  const auto& params = GetParam().params;
+  const auto sequential = RunInProcess(params, 0);
+  ASSERT_GT(sequential.size(), 8u);
+  for (int32_t workers : {1, 2, 3})
+    EXPECT_EQ(RunInProcess(params, workers), sequential) << workers << " workers";
+}
+
+const Case kCases[] = {
+    // Every block fails: each point stops on maxBlockErr with blocks still being decoded, and
+    // the next point must draw the information bits the sequential run draws.
+    {"StopMidBatchThenNextPoint", Params(0.4f, 0.6f, 0.2f, 10 * 32400, 2, 1, 3)},
+    // The first point ends on its second failed block while later blocks are in flight; the
+    // second decodes every block and ends on volume; progress every other block.
+    {"ErrorStopThenVolumeStop", Params(1.0f, 1.25f, 0.2f, 6 * 32400, 2, 2, 25)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParallelRun, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParallelRunKernels, EveryKernelGivesTheSameCounts) {
+  const auto params = Params(0.8f, 0.8f, 0.1f, 4 * 32400, 20, 1, 10);
+  const auto sequential = RunInProcess(params, 0);
+  for (const char* name : {"scalar", "avx2", "avx512"}) {
+    if (const TPhiKernel* kernel = TPhiKernel::Find(name)) {
+      EXPECT_EQ(RunInProcess(params, 2, kernel), sequential) << name;
+    }
+  }
+}
+
+}  // namespace
