@@ -10,7 +10,9 @@
 namespace {
 
 // The all-lanes conversions, written with a zero mask (GCC 12 warns on the unmasked forms).
-inline __m256 ToFloat(__m512d v) { return _mm512_maskz_cvtpd_ps(0xFF, v); }
+inline __m256 ToFloat(__m512d v) {
+  return _mm512_maskz_cvtpd_ps(0xFF, v);
+}
 
 // Phi of eight values and the bound on its distance from the C library's evaluation: one ulp
 // of each of the three functions in either library, carried through ln(e - 1) and
@@ -73,5 +75,132 @@ void Avx512PhiRounded(const float* x, float* out, int32_t n) {
     }
   }
   for (; i < n; ++i) out[i] = static_cast<float>(TLDPCBlockDecoder::Phi(x[i]));
+}
+
+namespace {
+
+constexpr int kSlots = 7;
+
+// The single-precision value of base + sign * phi[j] in each lane, where roundings the bound
+// leaves open are settled with the C library's Phi of that lane's t (which also replaces the
+// lane's phi and clears its bound).
+inline __m256 SettledSum(__m512d base, double sign, int j, double (*phi)[8], double (*bound)[8],
+                         const float (*t)[8]) {
+  const __m512d p = _mm512_loadu_pd(phi[j]);
+  const __m512d v = sign > 0 ? _mm512_add_pd(base, p) : _mm512_sub_pd(base, p);
+  const __m512d b = _mm512_add_pd(_mm512_loadu_pd(bound[j]),
+                                  _mm512_mul_pd(_mm512_abs_pd(v), _mm512_set1_pd(0x1p-50)));
+  const __m256 lo = ToFloat(_mm512_sub_pd(v, b));
+  const __m256 hi = ToFloat(_mm512_add_pd(v, b));
+  __m256 rounded = ToFloat(v);
+  unsigned open =
+      ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(lo, hi, _CMP_EQ_OQ))) & 0xFFu;
+  if (open) {
+    alignas(32) float r[8];
+    alignas(64) double baseLane[8];
+    _mm256_store_ps(r, rounded);
+    _mm512_store_pd(baseLane, base);
+    while (open) {
+      const int lane = __builtin_ctz(open);
+      open &= open - 1;
+      phi[j][lane] = TLDPCBlockDecoder::Phi(t[j][lane]);
+      bound[j][lane] = 0.0;
+      r[lane] = static_cast<float>(sign > 0 ? baseLane[lane] + phi[j][lane]
+                                            : baseLane[lane] - phi[j][lane]);
+    }
+    rounded = _mm256_load_ps(r);
+  }
+  return rounded;
+}
+
+inline __m256 PhiRounded8(__m256 x) {
+  __m512d p, b;
+  Phi8(x, p, b);
+  b = _mm512_add_pd(b, _mm512_mul_pd(_mm512_abs_pd(p), _mm512_set1_pd(0x1p-50)));
+  const __m256 lo = ToFloat(_mm512_sub_pd(p, b));
+  const __m256 hi = ToFloat(_mm512_add_pd(p, b));
+  __m256 rounded = ToFloat(p);
+  unsigned open =
+      ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(lo, hi, _CMP_EQ_OQ))) & 0xFFu;
+  if (open) {
+    alignas(32) float r[8], in[8];
+    _mm256_store_ps(r, rounded);
+    _mm256_store_ps(in, x);
+    while (open) {
+      const int lane = __builtin_ctz(open);
+      open &= open - 1;
+      r[lane] = static_cast<float>(TLDPCBlockDecoder::Phi(in[lane]));
+    }
+    rounded = _mm256_load_ps(r);
+  }
+  return rounded;
+}
+
+}  // namespace
+
+void Avx512DecodeCheckGroups(const TCheckGroups& groups, const float* posterior,
+                             float* nextPosterior) {
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 signBit = _mm256_set1_ps(-0.0f);
+  for (int32_t g = 0; g < groups.Count; ++g) {
+    const int32_t* bit = groups.Bit + g * kSlots * 8;
+    float* message = groups.Message + g * kSlots * 8;
+    alignas(32) float t[kSlots][8];
+    alignas(64) double phi[kSlots][8];
+    alignas(64) double bound[kSlots][8];
+    __mmask8 positive = 0xFF;  // sign product of the values t, zero counting as negative
+    __mmask8 zeroFirst = 0;    // checks whose first neighbour has posterior exactly zero
+    for (int j = 0; j < kSlots; ++j) {
+      const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bit + j * 8));
+      const __m256 post = _mm256_i32gather_ps(posterior, index, 4);
+      if (j == 0)
+        zeroFirst =
+            static_cast<__mmask8>(_mm256_movemask_ps(_mm256_cmp_ps(post, zero, _CMP_EQ_OQ)));
+      const __m256 tj = _mm256_sub_ps(post, _mm256_loadu_ps(message + j * 8));
+      _mm256_store_ps(t[j], tj);
+      const __mmask8 pos =
+          static_cast<__mmask8>(_mm256_movemask_ps(_mm256_cmp_ps(tj, zero, _CMP_GT_OQ)));
+      positive = j == 0 ? pos : static_cast<__mmask8>(~(positive ^ pos) & 0xFF);
+      __m512d p, b;
+      Phi8(tj, p, b);
+      _mm512_store_pd(phi[j], p);
+      _mm512_store_pd(bound[j], b);
+    }
+
+    __m256 sum = SettledSum(_mm512_setzero_pd(), 1.0, 0, phi, bound, t);
+    for (int j = 1; j < kSlots; ++j) {
+      const __m256 next = SettledSum(_mm512_maskz_cvtps_pd(0xFF, sum), 1.0, j, phi, bound, t);
+      const __m256 isZero = _mm256_cmp_ps(_mm256_load_ps(t[j]), zero, _CMP_EQ_OQ);
+      sum = _mm256_blendv_ps(next, sum, isZero);
+    }
+    const __m256 negated = _mm256_xor_ps(sum, signBit);
+    const __m256 positiveMask = _mm256_castsi256_ps(_mm256_set_epi32(
+        positive & 0x80 ? -1 : 0, positive & 0x40 ? -1 : 0, positive & 0x20 ? -1 : 0,
+        positive & 0x10 ? -1 : 0, positive & 0x08 ? -1 : 0, positive & 0x04 ? -1 : 0,
+        positive & 0x02 ? -1 : 0, positive & 0x01 ? -1 : 0));
+    __m256 total = _mm256_blendv_ps(negated, sum, positiveMask);
+    const __m256 zeroFirstMask = _mm256_castsi256_ps(_mm256_set_epi32(
+        zeroFirst & 0x80 ? -1 : 0, zeroFirst & 0x40 ? -1 : 0, zeroFirst & 0x20 ? -1 : 0,
+        zeroFirst & 0x10 ? -1 : 0, zeroFirst & 0x08 ? -1 : 0, zeroFirst & 0x04 ? -1 : 0,
+        zeroFirst & 0x02 ? -1 : 0, zeroFirst & 0x01 ? -1 : 0));
+    total = _mm256_blendv_ps(total, zero, zeroFirstMask);
+    const __m256 sumPositive = _mm256_cmp_ps(total, zero, _CMP_GT_OQ);
+    const __m512d magnitude = _mm512_maskz_cvtps_pd(0xFF, _mm256_andnot_ps(signBit, total));
+
+    for (int j = 0; j < kSlots; ++j) {
+      const __m256 tj = _mm256_load_ps(t[j]);
+      const __m256 x = _mm256_blendv_ps(SettledSum(magnitude, -1.0, j, phi, bound, t), total,
+                                        _mm256_cmp_ps(tj, zero, _CMP_EQ_OQ));
+      const __m256 m = PhiRounded8(x);
+      // Negative where the sum and t differ in sign (zero counting as negative).
+      const __m256 differ = _mm256_xor_ps(_mm256_cmp_ps(tj, zero, _CMP_GT_OQ), sumPositive);
+      _mm256_storeu_ps(message + j * 8, _mm256_blendv_ps(m, _mm256_xor_ps(m, signBit), differ));
+    }
+    for (int lane = 0; lane < 8; ++lane)
+      for (int j = 0; j < kSlots; ++j) {
+        const int32_t v = bit[j * 8 + lane];
+        nextPosterior[v] = nextPosterior[v] + message[j * 8 + lane];
+      }
+  }
 }
 #endif

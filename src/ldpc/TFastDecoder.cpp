@@ -36,14 +36,47 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
     std::memcpy(EdgeBit + CheckStart[c], code.GetCheckNode(c) + 1,
                 sizeof(int32_t) * (CheckStart[c + 1] - CheckStart[c]));
 
-  ChunkStart = new int32_t[M + 1];
-  Chunks = 0;
-  for (int32_t c = 0; c < M; ++Chunks) {
-    ChunkStart[Chunks] = c;
-    const int32_t first = c;
-    while (c < M && (c == first || CheckStart[c + 1] - CheckStart[first] <= kChunkEdges)) ++c;
+  // Checks that the kernel decodes side by side: runs of eight of degree 7, from check 1 on.
+  if (kernel.DecodeCheckGroups) {
+    GroupFirst = std::min(1, M);
+    int32_t g = 0;
+    while (GroupFirst + (g + 1) * TCheckGroups::kLanes <= M) {
+      bool uniform = true;
+      for (int32_t l = 0; l < TCheckGroups::kLanes; ++l)
+        uniform = uniform && code.GetCheckNode(GroupFirst + g * TCheckGroups::kLanes + l)[0] ==
+                                 TCheckGroups::kDegree;
+      if (!uniform) break;
+      ++g;
+    }
+    Groups.Count = g;
   }
-  ChunkStart[Chunks] = M;
+  GroupEnd = GroupFirst + Groups.Count * TCheckGroups::kLanes;
+  const int32_t groupEdges = Groups.Count * TCheckGroups::kLanes * TCheckGroups::kDegree;
+  GroupBit = new int32_t[groupEdges];
+  GroupMessage = new float[groupEdges];
+  for (int32_t g = 0; g < Groups.Count; ++g)
+    for (int32_t j = 0; j < TCheckGroups::kDegree; ++j)
+      for (int32_t l = 0; l < TCheckGroups::kLanes; ++l)
+        GroupBit[(g * TCheckGroups::kDegree + j) * TCheckGroups::kLanes + l] =
+            code.GetCheckNode(GroupFirst + g * TCheckGroups::kLanes + l)[1 + j];
+  Groups.Bit = GroupBit;
+  Groups.Message = GroupMessage;
+
+  // The other checks go in chunks, before and after the groups.
+  ChunkStart = new int32_t[M + 2];
+  Chunks = 0;
+  auto addChunks = [&](int32_t from, int32_t to) {
+    for (int32_t c = from; c < to; ++Chunks) {
+      ChunkStart[Chunks] = c;
+      const int32_t first = c;
+      while (c < to && (c == first || CheckStart[c + 1] - CheckStart[first] <= kChunkEdges)) ++c;
+      ChunkEnd[Chunks] = c;
+    }
+  };
+  ChunkEnd = new int32_t[M + 2];
+  addChunks(0, GroupFirst);
+  ChunksBeforeGroups = Chunks;
+  addChunks(GroupEnd, M);
   const int32_t chunkEdges = std::max(kChunkEdges, widest);
 
   Message = new float[edges];
@@ -61,6 +94,9 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
 TFastDecoder::~TFastDecoder() {
   delete[] CheckStart;
   delete[] ChunkStart;
+  delete[] ChunkEnd;
+  delete[] GroupBit;
+  delete[] GroupMessage;
   delete[] EdgeBit;
   delete[] Message;
   delete[] Posterior;
@@ -80,11 +116,16 @@ int32_t TFastDecoder::Decode(int32_t* out, const float* llr, int32_t iterations)
   if (iterations > 0) {
     std::memcpy(Posterior, llr, sizeof(float) * N);
     std::fill(Message, Message + CheckStart[M], 0.0f);
+    std::fill(GroupMessage,
+              GroupMessage + Groups.Count * TCheckGroups::kLanes * TCheckGroups::kDegree, 0.0f);
     bool satisfied = false;
     while (run < iterations && !satisfied) {
       std::memcpy(NextPosterior, llr, sizeof(float) * N);
-      for (int32_t chunk = 0; chunk < Chunks; ++chunk)
-        DecodeChunk(ChunkStart[chunk], ChunkStart[chunk + 1]);
+      for (int32_t chunk = 0; chunk < ChunksBeforeGroups; ++chunk)
+        DecodeChunk(ChunkStart[chunk], ChunkEnd[chunk]);
+      if (Groups.Count > 0) PhiKernel->DecodeCheckGroups(Groups, Posterior, NextPosterior);
+      for (int32_t chunk = ChunksBeforeGroups; chunk < Chunks; ++chunk)
+        DecodeChunk(ChunkStart[chunk], ChunkEnd[chunk]);
       std::swap(Posterior, NextPosterior);
       ++run;
       satisfied = SyndromeIsZero();

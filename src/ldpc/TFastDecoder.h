@@ -35,8 +35,16 @@ class TFastDecoder {
   int32_t K;
   int32_t M;
   int32_t* CheckStart;  // M + 1 offsets into the edge arrays
-  int32_t* ChunkStart;  // first check of each chunk, then M
+  // Checks [GroupFirst, GroupEnd) are decoded in groups by the kernel, the others in chunks.
+  int32_t GroupFirst = 0;
+  int32_t GroupEnd = 0;
+  TCheckGroups Groups;
+  int32_t* GroupBit;
+  float* GroupMessage;
+  int32_t* ChunkStart;  // first check of each chunk
+  int32_t* ChunkEnd;    // end of each chunk
   int32_t Chunks;
+  int32_t ChunksBeforeGroups;
   int32_t* EdgeBit;      // code bit of each edge, in check order
   float* Message;        // check-to-bit message of each edge
   float* Posterior;      // posteriors of the previous iteration

@@ -18,11 +18,11 @@ void ScalarPhiRounded(const float* x, float* out, int32_t n) {
   for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(TLDPCBlockDecoder::Phi(x[i]));
 }
 
-const TPhiKernel kScalar{"scalar", ScalarPhiWithBound, ScalarPhiRounded};
+const TPhiKernel kScalar{"scalar", ScalarPhiWithBound, ScalarPhiRounded, nullptr};
 
 #ifdef LDPCSIM_HAVE_SLEEF
-const TPhiKernel kAvx2{"avx2", Avx2PhiWithBound, Avx2PhiRounded};
-const TPhiKernel kAvx512{"avx512", Avx512PhiWithBound, Avx512PhiRounded};
+const TPhiKernel kAvx2{"avx2", Avx2PhiWithBound, Avx2PhiRounded, nullptr};
+const TPhiKernel kAvx512{"avx512", Avx512PhiWithBound, Avx512PhiRounded, Avx512DecodeCheckGroups};
 
 bool HasAvx2() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");

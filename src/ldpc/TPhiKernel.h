@@ -2,6 +2,16 @@
 
 #include <cstdint>
 
+// Eight checks of degree 7 decoded side by side, one check per lane: bit and message of slot j,
+// lane l of group g at [(g * 7 + j) * 8 + l].
+struct TCheckGroups {
+  static constexpr int32_t kLanes = 8;
+  static constexpr int32_t kDegree = 7;
+  int32_t Count = 0;
+  const int32_t* Bit = nullptr;
+  float* Message = nullptr;
+};
+
 // Batch evaluation of the decoder's Phi(x) = ln(e^|x| + 1) - ln(e^|x| - 1), clamped as
 // TLDPCBlockDecoder::Phi clamps it. The scalar kernel calls the C library; the vector kernels use
 // SLEEF's 1-ulp exponential and logarithm, report for each value a bound on how far it can lie
@@ -14,6 +24,10 @@ struct TPhiKernel {
   void (*PhiWithBound)(const float* x, double* phi, double* bound, int32_t n);
   // out[i] = single-precision value of the C library's Phi(x[i]).
   void (*PhiRounded)(const float* x, float* out, int32_t n);
+  // Null, or the check pass and message update of whole groups of checks side by side (see
+  // Avx512DecodeCheckGroups).
+  void (*DecodeCheckGroups)(const TCheckGroups& groups, const float* posterior,
+                            float* nextPosterior);
 
   static const TPhiKernel& Scalar();
   // The widest kernel this processor runs: AVX-512, then AVX2, else the scalar kernel.
