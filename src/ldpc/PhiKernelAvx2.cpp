@@ -32,7 +32,7 @@ inline void Phi4(__m128 xf, __m256d& phi, __m256d& bound) {
   b = _mm256_add_pd(b, Abs(up));
   b = _mm256_add_pd(b, Abs(down));
   b = _mm256_add_pd(b, Abs(r));
-  b = _mm256_mul_pd(b, _mm256_set1_pd(0x1p-48));
+  b = _mm256_mul_pd(b, _mm256_set1_pd(0x1p-50));
   phi = _mm256_blendv_pd(r, phi, clamped);
   bound = _mm256_blendv_pd(b, bound, clamped);
 }

@@ -14,9 +14,12 @@ inline __m256 ToFloat(__m512d v) {
   return _mm512_maskz_cvtpd_ps(0xFF, v);
 }
 
-// Phi of eight values and the bound on its distance from the C library's evaluation: one ulp
-// of each of the three functions in either library, carried through ln(e - 1) and
-// ln(e + 1), with a margin of eight.
+// Phi of eight values and the bound on its distance from the C library's evaluation. SLEEF's
+// exponential and logarithm are within 1 ulp, the C library's within 0.52 ulp, so the two e
+// differ by at most 1.52 ulp, which moves ln(e - 1) by 1.52 ulp(e) / (e - 1) and ln(e + 1) by
+// less; each logarithm adds 1.52 ulp of its value and the difference half an ulp of each
+// result. 2^-50 * (e / (e - 1) + 1 + |ln(e + 1)| + |ln(e - 1)| + |Phi|) covers that sum more
+// than twice over.
 inline void Phi8(__m256 xf, __m512d& phi, __m512d& bound) {
   const __m512d m = _mm512_abs_pd(_mm512_maskz_cvtps_pd(0xFF, xf));
   const __mmask8 low = _mm512_cmp_pd_mask(m, _mm512_set1_pd(0x1p-45), _CMP_LT_OQ);
@@ -35,7 +38,7 @@ inline void Phi8(__m256 xf, __m512d& phi, __m512d& bound) {
   b = _mm512_add_pd(b, _mm512_abs_pd(up));
   b = _mm512_add_pd(b, _mm512_abs_pd(down));
   b = _mm512_add_pd(b, _mm512_abs_pd(r));
-  b = _mm512_mul_pd(b, _mm512_set1_pd(0x1p-48));
+  b = _mm512_mul_pd(b, _mm512_set1_pd(0x1p-50));
   phi = _mm512_mask_blend_pd(clamped, r, phi);
   bound = _mm512_mask_blend_pd(clamped, b, bound);
 }
