@@ -1,5 +1,6 @@
 #include "channel/CChannelAWGN_BPSK.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -168,7 +169,9 @@ int32_t CChannelAWGN_BPSK::IntervalAt(int32_t k) const {
 void CChannelAWGN_BPSK::IntervalProbabilities(double* givenMinus, double* givenPlus) const {
   const float limit = OuterLimit();
   for (int32_t j = 0; j < LevelCount; ++j) {
-    const float lower = j == 0 ? -limit : Thresholds[j - 1];
+    // The mass beyond -limit is dropped: a lowest threshold below -limit leaves interval 0
+    // empty instead of integrating it backwards into a negative probability.
+    const float lower = j == 0 ? std::min(-limit, Thresholds[0]) : Thresholds[j - 1];
     const float upper = j == LevelCount - 1 ? limit : Thresholds[j];
     givenMinus[j] = Integrate(lower, upper, -1.0f, Sigma, GaussPdf);
     givenPlus[j] = Integrate(lower, upper, 1.0f, Sigma, GaussPdf);

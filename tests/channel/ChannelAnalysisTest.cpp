@@ -109,6 +109,20 @@ INSTANTIATE_TEST_SUITE_P(
         QuantizerCase{"TwoLevelsTwentyFiveDb", 25.0f, {0.0f}, 1.0f, 1.0f, 1.0, 1.0}),
     [](const testing::TestParamInfo<QuantizerCase>& info) { return info.param.name; });
 
+// The outer limit follows the highest threshold (5 at 0 dB); a lowest threshold below -5 must
+// not turn interval 0 into a negative probability. The mass below -5 is about 1e-6, so the
+// rates are those of the two-level quantiser at 0.
+TEST(ChannelQuantizer, LowestThresholdBeyondOuterLimitGivesEmptyInterval) {
+  CChannelAWGN_BPSK channel;
+  channel.SetSeed(0);
+  channel.SetEsN0(0.0f);
+  const float thresholds[] = {-10.0f, 0.0f};
+  const int32_t levels[] = {0, 1, 2};
+  ASSERT_TRUE(channel.SetQuantizer(3, thresholds, levels));
+  EXPECT_NEAR(channel.GetCutoffRate(), 0.37859, 1e-4);
+  EXPECT_NEAR(channel.GetMutualInformation(), 0.60260, 1e-4);
+}
+
 TEST(ChannelQuantizer, WithoutTableRatesAreNanAndOutputUntouched) {
   CChannelAWGN_BPSK channel;
   channel.SetSeed(0);
