@@ -1,5 +1,10 @@
 #pragma once
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +69,27 @@ class TRunDirectory {
     run.HasResult = std::filesystem::is_regular_file(Path / "result.txt");
     if (run.HasResult) run.Result = ReadFile(Path / "result.txt");
     return run;
+  }
+
+  // Starts the executable without waiting for it and returns its process id: standard input
+  // from `inputFd`, output to stdout.txt and stderr.txt, every signal unblocked and SIGINT,
+  // SIGTERM and SIGHUP at their default action whatever the caller set. `param` as for Run.
+  pid_t Start(const char* param, int inputFd) const {
+    if (param) WriteFile(Path / "param.dat", param);
+    const std::string dir = Path.string();
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+    if (chdir(dir.c_str()) != 0 || dup2(inputFd, STDIN_FILENO) < 0) _exit(127);
+    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+      _exit(127);
+    execl(LDPCSIM_BINARY, LDPCSIM_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
   }
 
  private:

@@ -1,0 +1,225 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "RunSupport.h"
+
+using namespace runtest;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Sanitizer builds decode a block many times slower.
+constexpr std::chrono::seconds kPatience{120};
+
+template <class Condition>
+bool WaitUntil(Condition&& condition, std::chrono::seconds patience = kPatience) {
+  const auto deadline = TClock::now() + patience;
+  while (!condition()) {
+    if (TClock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The wait status of `pid`, or -1 when it does not end in time (it is then killed).
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  if (WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) return status;
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+bool Contains(const std::filesystem::path& path, const std::string& text) {
+  return ReadFile(path).find(text) != std::string::npos;
+}
+
+// Checks that `text` is the header followed by point lines, each followed by zero or more
+// complete reports (four lines and an empty line), with nothing after the last complete piece.
+// Returns the number of progress reports.
+int ExpectCompleteReports(const std::string& text) {
+  EXPECT_TRUE(text.ends_with("\n"));
+  const std::vector<std::string> lines = MaskedLines(text);
+  constexpr size_t kHeaderLines = 8;
+  EXPECT_GE(lines.size(), kHeaderLines);
+  if (lines.size() < kHeaderLines) return 0;
+  EXPECT_EQ(lines[0], "DVB-S2 Low-density Parity-Check Codes Simulator");
+  EXPECT_EQ(lines[kHeaderLines - 1], "Start time: <masked>");
+  int progress = 0;
+  bool inPoint = false;
+  for (size_t i = kHeaderLines; i < lines.size();) {
+    if (lines[i].starts_with("EbN0=")) {
+      inPoint = true;
+      ++i;
+      continue;
+    }
+    EXPECT_TRUE(inPoint) << "report before any point line at line " << i + 1;
+    const std::string mark = lines[i].starts_with("  --") ? "  --" : "  ";
+    EXPECT_TRUE(lines[i].starts_with(mark + "Blocks = ")) << "line " << i + 1 << ": " << lines[i];
+    if (lines.size() - i < 5) {
+      ADD_FAILURE() << "file ends inside the report that starts at line " << i + 1;
+      return progress;
+    }
+    EXPECT_TRUE(lines[i + 1].starts_with(mark + "ChBER = ")) << "line " << i + 2;
+    EXPECT_EQ(lines[i + 2], mark + "Modeling time: <masked>") << "line " << i + 3;
+    EXPECT_EQ(lines[i + 3], mark + "Decoding speed: <masked>") << "line " << i + 4;
+    EXPECT_EQ(lines[i + 4], "") << "line " << i + 5;
+    if (mark == "  --") ++progress;
+    i += 5;
+  }
+  return progress;
+}
+
+// SIGINT in the middle of a long sweep ends the program at once; result.txt keeps every report
+// completed before it and no piece of the one under way.
+TEST(Interrupt, DuringRunLeavesOnlyCompleteReports) {
+  TRunDirectory dir;
+  const auto param = ParamFile("0.0", "3.0", "0.1", 100 * 32400, 1000, 0, 1, 50);
+  const int input = open("/dev/null", O_RDONLY);
+  const pid_t pid = dir.Start(param.c_str(), input);
+  close(input);
+  ASSERT_GT(pid, 0);
+  const bool reported = WaitUntil([&] { return Contains(dir.Dir() / "result.txt", "\n  --"); });
+  kill(pid, SIGINT);
+  const int status = WaitForExit(pid);
+  ASSERT_TRUE(reported) << "no progress report in result.txt";
+  ASSERT_NE(status, -1) << "still running after SIGINT";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "wait status " << status;
+  EXPECT_GE(ExpectCompleteReports(ReadFile(dir.Dir() / "result.txt")), 1);
+}
+
+// A pseudo-terminal whose slave side becomes the program's standard input. The test keeps the
+// slave open to read its settings.
+class TTerminal {
+ public:
+  TTerminal() {
+    Master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) return;
+    Slave = open(ptsname(Master), O_RDWR | O_NOCTTY);
+  }
+  ~TTerminal() {
+    if (Slave >= 0) close(Slave);
+    if (Master >= 0) close(Master);
+  }
+  TTerminal(const TTerminal&) = delete;
+  TTerminal& operator=(const TTerminal&) = delete;
+
+  bool IsOpen() const { return Slave >= 0; }
+  int GetSlave() const { return Slave; }
+  termios Settings() const {
+    termios t{};
+    tcgetattr(Slave, &t);
+    return t;
+  }
+  bool IsRaw() const { return (Settings().c_lflag & (ICANON | ECHO)) == 0; }
+  bool Type(const std::string& keys) const {
+    return write(Master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+  }
+  // What is left unread on the terminal's input.
+  std::string Pending() const {
+    termios t = Settings();
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(Slave, TCSANOW, &t);
+    char buffer[64];
+    const ssize_t n = read(Slave, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  }
+
+ private:
+  int Master = -1;
+  int Slave = -1;
+};
+
+void ExpectSameSettings(const termios& actual, const termios& expected) {
+  EXPECT_EQ(actual.c_iflag, expected.c_iflag);
+  EXPECT_EQ(actual.c_oflag, expected.c_oflag);
+  EXPECT_EQ(actual.c_cflag, expected.c_cflag);
+  EXPECT_EQ(actual.c_lflag, expected.c_lflag);
+  EXPECT_EQ(actual.c_cc[VMIN], expected.c_cc[VMIN]);
+  EXPECT_EQ(actual.c_cc[VTIME], expected.c_cc[VTIME]);
+}
+
+struct TKeyWaitCase {
+  const char* Name;
+  int Signal;  // 0: a key is struck instead
+};
+
+void PrintTo(const TKeyWaitCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class KeyWaitOnTerminal : public testing::TestWithParam<TKeyWaitCase> {};
+
+// The prompt waits with echo and line editing off; a single key without Enter ends it and leaves
+// what was typed after it, and an interrupt ends the program. Either way the terminal gets its
+// settings back.
+TEST_P(KeyWaitOnTerminal, RawWhileWaitingAndRestoredAfterwards) {
+  const TKeyWaitCase& c = GetParam();
+  TTerminal terminal;
+  ASSERT_TRUE(terminal.IsOpen()) << "no pseudo-terminal";
+  const termios before = terminal.Settings();
+  ASSERT_NE(before.c_lflag & ECHO, 0u);
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+
+  TRunDirectory dir;
+  const auto noPoint = ParamFile("2", "1", "0.1", 32400, 20, 0, 250, 2);
+  const pid_t pid = dir.Start(noPoint.c_str(), terminal.GetSlave());
+  ASSERT_GT(pid, 0);
+  const bool prompted =
+      WaitUntil([&] { return Contains(dir.Dir() / "stdout.txt", "strike any key to exit"); });
+  // The terminal turns raw right after the prompt.
+  const bool raw =
+      prompted && WaitUntil([&] { return terminal.IsRaw(); }, std::chrono::seconds{10});
+  if (c.Signal != 0) {
+    kill(pid, c.Signal);
+  } else {
+    terminal.Type("kq");
+  }
+  const int status = WaitForExit(pid);
+  ASSERT_TRUE(prompted) << "no prompt";
+  EXPECT_TRUE(raw) << "echo or line editing still on during the wait";
+  ASSERT_NE(status, -1) << "still waiting";
+  if (c.Signal != 0) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.Signal) << "wait status " << status;
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  }
+  ExpectSameSettings(terminal.Settings(), before);
+  if (c.Signal == 0) {
+    EXPECT_EQ(terminal.Pending(), "q");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, KeyWaitOnTerminal,
+                         testing::Values(TKeyWaitCase{"Key", 0}, TKeyWaitCase{"Sigint", SIGINT},
+                                         TKeyWaitCase{"Sigterm", SIGTERM},
+                                         TKeyWaitCase{"Sighup", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Without a terminal exactly one byte is taken from standard input; the rest stays for whoever
+// reads next.
+TEST(KeyWait, TakesOneByteFromAFile) {
+  TRunDirectory dir;
+  WriteFile(dir.Dir() / "input.txt", "xy\n");
+  const int input = open((dir.Dir() / "input.txt").c_str(), O_RDONLY);
+  ASSERT_GE(input, 0);
+  const auto noPoint = ParamFile("2", "1", "0.1", 32400, 20, 0, 250, 2);
+  const pid_t pid = dir.Start(noPoint.c_str(), input);
+  ASSERT_GT(pid, 0);
+  const int status = WaitForExit(pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(lseek(input, 0, SEEK_CUR), 1);
+  close(input);
+}
+
+}  // namespace
