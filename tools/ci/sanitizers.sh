@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the tests with a sanitizer and runs them; exits non-zero on any report.
+#   tools/ci/sanitizers.sh address   AddressSanitizer and UndefinedBehaviorSanitizer (Debug), every
+#                                    test, in build-asan
+#   tools/ci/sanitizers.sh thread    ThreadSanitizer (optimised, with debug information), the
+#                                    parallel-run tests of test_driver, in build-tsan
+# BUILD_DIR overrides the build directory.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+
+common=(-G Ninja -DLDPCSIM_WERROR=ON -DLDPCSIM_BUILD_BENCH=OFF)
+case "${1:-}" in
+  address)
+    dir="${BUILD_DIR:-build-asan}"
+    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DLDPCSIM_SANITIZE=address,undefined
+    cmake --build "$dir"
+    export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+    ;;
+  thread)
+    dir="${BUILD_DIR:-build-tsan}"
+    # ThreadSanitizer cannot map its shadow memory under some address-space layouts; the build
+    # runs the tests to list them, so both go without randomisation where that is allowed.
+    fixed=()
+    if setarch "$(uname -m)" -R true 2> /dev/null; then fixed=(setarch "$(uname -m)" -R); fi
+    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLDPCSIM_SANITIZE=thread
+    "${fixed[@]}" cmake --build "$dir" --target test_driver
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+    # Parameterised suites carry their instantiation name before the "/". No matching test
+    # passes too.
+    "${fixed[@]}" "$dir/tests/test_driver" --gtest_filter='ParallelRun*:*/ParallelRun*'
+    ;;
+  *)
+    echo "usage: $0 address|thread" >&2
+    exit 2
+    ;;
+esac
