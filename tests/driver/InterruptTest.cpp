@@ -29,6 +29,13 @@ bool WaitUntil(Condition&& condition, std::chrono::seconds patience = kPatience)
   return true;
 }
 
+// Whether `pid` has ended, leaving it to be waited for.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
 // The wait status of `pid`, or -1 when it does not end in time (it is then killed).
 int WaitForExit(pid_t pid) {
   int status = 0;
@@ -87,10 +94,12 @@ TEST(Interrupt, DuringRunLeavesOnlyCompleteReports) {
   const pid_t pid = dir.Start(param.c_str(), input);
   close(input);
   ASSERT_GT(pid, 0);
-  const bool reported = WaitUntil([&] { return Contains(dir.Dir() / "result.txt", "\n  --"); });
+  const bool reported =
+      WaitUntil([&] { return Contains(dir.Dir() / "result.txt", "\n  --") || HasEnded(pid); }) &&
+      !HasEnded(pid);
   kill(pid, SIGINT);
   const int status = WaitForExit(pid);
-  ASSERT_TRUE(reported) << "no progress report in result.txt";
+  ASSERT_TRUE(reported) << "ended before its first progress report";
   ASSERT_NE(status, -1) << "still running after SIGINT";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "wait status " << status;
   EXPECT_GE(ExpectCompleteReports(ReadFile(dir.Dir() / "result.txt")), 1);
@@ -175,18 +184,20 @@ TEST_P(KeyWaitOnTerminal, RawWhileWaitingAndRestoredAfterwards) {
   const auto noPoint = ParamFile("2", "1", "0.1", 32400, 20, 0, 250, 2);
   const pid_t pid = dir.Start(noPoint.c_str(), terminal.GetSlave());
   ASSERT_GT(pid, 0);
-  const bool prompted =
-      WaitUntil([&] { return Contains(dir.Dir() / "stdout.txt", "strike any key to exit"); });
+  const bool waiting =
+      WaitUntil([&] {
+        return Contains(dir.Dir() / "stdout.txt", "strike any key to exit") || HasEnded(pid);
+      }) &&
+      !HasEnded(pid);
   // The terminal turns raw right after the prompt.
-  const bool raw =
-      prompted && WaitUntil([&] { return terminal.IsRaw(); }, std::chrono::seconds{10});
+  const bool raw = waiting && WaitUntil([&] { return terminal.IsRaw(); }, std::chrono::seconds{10});
   if (c.Signal != 0) {
     kill(pid, c.Signal);
   } else {
     terminal.Type("kq");
   }
   const int status = WaitForExit(pid);
-  ASSERT_TRUE(prompted) << "no prompt";
+  ASSERT_TRUE(waiting) << "no prompt, or ended without waiting";
   EXPECT_TRUE(raw) << "echo or line editing still on during the wait";
   ASSERT_NE(status, -1) << "still waiting";
   if (c.Signal != 0) {
