@@ -43,6 +43,34 @@ inline void Phi8(__m256 xf, __m512d& phi, __m512d& bound) {
   bound = _mm512_mask_blend_pd(clamped, b, bound);
 }
 
+// The lanes whose single-precision rounding of v the bound leaves open, after padding the bound
+// by a few ulps of v as RoundSettled does.
+inline unsigned OpenLanes(__m512d v, __m512d bound) {
+  const __m512d b = _mm512_add_pd(bound, _mm512_mul_pd(_mm512_abs_pd(v), _mm512_set1_pd(0x1p-50)));
+  const __m256 lo = ToFloat(_mm512_sub_pd(v, b));
+  const __m256 hi = ToFloat(_mm512_add_pd(v, b));
+  return ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(lo, hi, _CMP_EQ_OQ))) & 0xFFu;
+}
+
+// The single-precision values of the C library's Phi of eight values.
+inline __m256 PhiRounded8(__m256 x) {
+  __m512d p, b;
+  Phi8(x, p, b);
+  __m256 rounded = ToFloat(p);
+  if (unsigned open = OpenLanes(p, b)) {
+    alignas(32) float r[8], in[8];
+    _mm256_store_ps(r, rounded);
+    _mm256_store_ps(in, x);
+    while (open) {
+      const int lane = __builtin_ctz(open);
+      open &= open - 1;
+      r[lane] = static_cast<float>(TLDPCBlockDecoder::Phi(in[lane]));
+    }
+    rounded = _mm256_load_ps(r);
+  }
+  return rounded;
+}
+
 }  // namespace
 
 void Avx512PhiWithBound(const float* x, double* phi, double* bound, int32_t n) {
@@ -61,22 +89,7 @@ void Avx512PhiWithBound(const float* x, double* phi, double* bound, int32_t n) {
 
 void Avx512PhiRounded(const float* x, float* out, int32_t n) {
   int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m512d p, b;
-    Phi8(_mm256_loadu_ps(x + i), p, b);
-    // Pad the bound as RoundSettled does; lanes whose rounding stays open go to the C library.
-    b = _mm512_add_pd(b, _mm512_mul_pd(_mm512_abs_pd(p), _mm512_set1_pd(0x1p-50)));
-    const __m256 lo = ToFloat(_mm512_sub_pd(p, b));
-    const __m256 hi = ToFloat(_mm512_add_pd(p, b));
-    _mm256_storeu_ps(out + i, ToFloat(p));
-    unsigned open =
-        ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(lo, hi, _CMP_EQ_OQ))) & 0xFFu;
-    while (open) {
-      const int lane = __builtin_ctz(open);
-      open &= open - 1;
-      out[i + lane] = static_cast<float>(TLDPCBlockDecoder::Phi(x[i + lane]));
-    }
-  }
+  for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, PhiRounded8(_mm256_loadu_ps(x + i)));
   for (; i < n; ++i) out[i] = static_cast<float>(TLDPCBlockDecoder::Phi(x[i]));
 }
 
@@ -91,14 +104,8 @@ inline __m256 SettledSum(__m512d base, double sign, int j, double (*phi)[8], dou
                          const float (*t)[8]) {
   const __m512d p = _mm512_loadu_pd(phi[j]);
   const __m512d v = sign > 0 ? _mm512_add_pd(base, p) : _mm512_sub_pd(base, p);
-  const __m512d b = _mm512_add_pd(_mm512_loadu_pd(bound[j]),
-                                  _mm512_mul_pd(_mm512_abs_pd(v), _mm512_set1_pd(0x1p-50)));
-  const __m256 lo = ToFloat(_mm512_sub_pd(v, b));
-  const __m256 hi = ToFloat(_mm512_add_pd(v, b));
   __m256 rounded = ToFloat(v);
-  unsigned open =
-      ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(lo, hi, _CMP_EQ_OQ))) & 0xFFu;
-  if (open) {
+  if (unsigned open = OpenLanes(v, _mm512_loadu_pd(bound[j]))) {
     alignas(32) float r[8];
     alignas(64) double baseLane[8];
     _mm256_store_ps(r, rounded);
@@ -110,29 +117,6 @@ inline __m256 SettledSum(__m512d base, double sign, int j, double (*phi)[8], dou
       bound[j][lane] = 0.0;
       r[lane] = static_cast<float>(sign > 0 ? baseLane[lane] + phi[j][lane]
                                             : baseLane[lane] - phi[j][lane]);
-    }
-    rounded = _mm256_load_ps(r);
-  }
-  return rounded;
-}
-
-inline __m256 PhiRounded8(__m256 x) {
-  __m512d p, b;
-  Phi8(x, p, b);
-  b = _mm512_add_pd(b, _mm512_mul_pd(_mm512_abs_pd(p), _mm512_set1_pd(0x1p-50)));
-  const __m256 lo = ToFloat(_mm512_sub_pd(p, b));
-  const __m256 hi = ToFloat(_mm512_add_pd(p, b));
-  __m256 rounded = ToFloat(p);
-  unsigned open =
-      ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(lo, hi, _CMP_EQ_OQ))) & 0xFFu;
-  if (open) {
-    alignas(32) float r[8], in[8];
-    _mm256_store_ps(r, rounded);
-    _mm256_store_ps(in, x);
-    while (open) {
-      const int lane = __builtin_ctz(open);
-      open &= open - 1;
-      r[lane] = static_cast<float>(TLDPCBlockDecoder::Phi(in[lane]));
     }
     rounded = _mm256_load_ps(r);
   }
