@@ -24,15 +24,15 @@ inline void Phi4(__m128 xf, __m256d& phi, __m256d& bound) {
   if (_mm256_movemask_pd(clamped) == 0xF) return;
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d e = Sleef_expd4_u10avx2(m);
-  const __m256d up = Sleef_logd4_u10avx2(_mm256_add_pd(e, one));
-  const __m256d down = Sleef_logd4_u10avx2(_mm256_sub_pd(e, one));
+  const __m256d up = Sleef_logd4_u35avx2(_mm256_add_pd(e, one));
+  const __m256d down = Sleef_logd4_u35avx2(_mm256_sub_pd(e, one));
   const __m256d r = _mm256_sub_pd(up, down);
   __m256d b = _mm256_div_pd(e, _mm256_sub_pd(e, one));
   b = _mm256_add_pd(b, one);
   b = _mm256_add_pd(b, Abs(up));
   b = _mm256_add_pd(b, Abs(down));
   b = _mm256_add_pd(b, Abs(r));
-  b = _mm256_mul_pd(b, _mm256_set1_pd(0x1p-50));
+  b = _mm256_mul_pd(b, _mm256_set1_pd(0x1p-49));
   phi = _mm256_blendv_pd(r, phi, clamped);
   bound = _mm256_blendv_pd(b, bound, clamped);
 }

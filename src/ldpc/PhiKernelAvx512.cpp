@@ -15,11 +15,12 @@ inline __m256 ToFloat(__m512d v) {
 }
 
 // Phi of eight values and the bound on its distance from the C library's evaluation. SLEEF's
-// exponential and logarithm are within 1 ulp, the C library's within 0.52 ulp, so the two e
-// differ by at most 1.52 ulp, which moves ln(e - 1) by 1.52 ulp(e) / (e - 1) and ln(e + 1) by
-// less; each logarithm adds 1.52 ulp of its value and the difference half an ulp of each
-// result. 2^-50 * (e / (e - 1) + 1 + |ln(e + 1)| + |ln(e - 1)| + |Phi|) covers that sum more
-// than twice over.
+// exponential is within 1 ulp and its fast logarithm within 3.5 ulp, the C library's functions
+// within 0.52 ulp. The two e differ by at most 1.52 ulp, and e + 1, e - 1 are rounded once more,
+// which moves ln(e - 1) by at most 1.52 ulp(e) / (e - 1) + 1 ulp and ln(e + 1) by at most 2.52
+// ulp; each logarithm adds 4.02 ulp of its value and the difference half an ulp of each result.
+// 2^-49 * (e / (e - 1) + 1 + |ln(e + 1)| + |ln(e - 1)| + |Phi|) covers that sum twice over (an
+// exhaustive run over every float from 2^-45 to 32 found no distance above 1/8 of it).
 inline void Phi8(__m256 xf, __m512d& phi, __m512d& bound) {
   const __m512d m = _mm512_abs_pd(_mm512_maskz_cvtps_pd(0xFF, xf));
   const __mmask8 low = _mm512_cmp_pd_mask(m, _mm512_set1_pd(0x1p-45), _CMP_LT_OQ);
@@ -30,15 +31,15 @@ inline void Phi8(__m256 xf, __m512d& phi, __m512d& bound) {
   if (clamped == 0xFF) return;
   const __m512d one = _mm512_set1_pd(1.0);
   const __m512d e = Sleef_expd8_u10avx512f(m);
-  const __m512d up = Sleef_logd8_u10avx512f(_mm512_add_pd(e, one));
-  const __m512d down = Sleef_logd8_u10avx512f(_mm512_sub_pd(e, one));
+  const __m512d up = Sleef_logd8_u35avx512f(_mm512_add_pd(e, one));
+  const __m512d down = Sleef_logd8_u35avx512f(_mm512_sub_pd(e, one));
   const __m512d r = _mm512_sub_pd(up, down);
   __m512d b = _mm512_div_pd(e, _mm512_sub_pd(e, one));
   b = _mm512_add_pd(b, one);
   b = _mm512_add_pd(b, _mm512_abs_pd(up));
   b = _mm512_add_pd(b, _mm512_abs_pd(down));
   b = _mm512_add_pd(b, _mm512_abs_pd(r));
-  b = _mm512_mul_pd(b, _mm512_set1_pd(0x1p-50));
+  b = _mm512_mul_pd(b, _mm512_set1_pd(0x1p-49));
   phi = _mm512_mask_blend_pd(clamped, r, phi);
   bound = _mm512_mask_blend_pd(clamped, b, bound);
 }
