@@ -50,6 +50,7 @@ void BM_PhiKernel(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(BM_PhiKernel, scalar, "scalar");
 BENCHMARK_CAPTURE(BM_PhiKernel, avx2, "avx2");
 BENCHMARK_CAPTURE(BM_PhiKernel, avx512, "avx512");
+BENCHMARK_CAPTURE(BM_PhiKernel, avx512_exact, "avx512_exact");
 
 // A codeword of random bits through the channel at 1 dB, as the decoder receives it.
 std::vector<float> NoisyLlrs(const TLDPCBlockDecoder& code) {
@@ -94,5 +95,7 @@ void BM_FastDecoderIteration(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(BM_FastDecoderIteration, scalar, "scalar")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FastDecoderIteration, avx2, "avx2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FastDecoderIteration, avx512, "avx512")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FastDecoderIteration, avx512_exact, "avx512_exact")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Exhaustive check of the vector Phi kernels: for every float x from 2^-45 to 32 (the values
 // whose Phi goes through the exponential and the logarithms), the kernel's Phi must lie within
-// its reported bound of the C library's Phi. Prints, per kernel, the count of values outside the
-// bound and the largest distance as a fraction of the bound; exits with status 1 on any value
-// outside it. Takes a few seconds per kernel.
+// its reported bound of the C library's Phi (for the exact kernel, whose bound is 0: equal it).
+// Prints, per kernel, the count of values outside the bound and the largest distance as a fraction
+// of the bound; exits with status 1 on any value outside it. Takes a few seconds per kernel.
 //
 // Usage: ldpcsim_phi_bound [kernel ...]   (default: every vector kernel the processor runs)
 #include <algorithm>
@@ -62,7 +62,7 @@ TTally CheckSlice(const TPhiKernel& kernel, uint64_t first, uint64_t last, uint3
 
 int main(int argc, char** argv) {
   std::vector<const char*> names(argv + 1, argv + argc);
-  if (names.empty()) names = {"avx2", "avx512"};
+  if (names.empty()) names = {"avx2", "avx512", "avx512_exact"};
   const uint64_t first = Bits(0x1p-45f);
   const uint64_t last = Bits(32.0f);
   const uint32_t threads = std::max(1u, std::thread::hardware_concurrency());

@@ -13,10 +13,11 @@ struct TCheckGroups {
 };
 
 // Batch evaluation of the decoder's Phi(x) = ln(e^|x| + 1) - ln(e^|x| - 1), clamped as
-// TLDPCBlockDecoder::Phi clamps it. The scalar kernel calls the C library; the vector kernels use
-// SLEEF's 1-ulp exponential and logarithm, report for each value a bound on how far it can lie
-// from the C library's, and settle every single-precision rounding that the bound leaves open
-// with the C library, so that all rounded results match the scalar kernel bit for bit.
+// TLDPCBlockDecoder::Phi clamps it. The scalar kernel calls the C library. The exact AVX-512
+// kernel repeats the C library's exp and log operation for operation and gives its values bit
+// for bit. The SLEEF kernels use SLEEF's exponential and logarithm, report for each value a bound
+// on how far it can lie from the C library's, and settle every single-precision rounding that the
+// bound leaves open with the C library. All rounded results match the scalar kernel bit for bit.
 struct TPhiKernel {
   const char* Name;
   // phi[i] = Phi(x[i]) in double precision and bound[i] >= |phi[i] - C library's Phi(x[i])|,
@@ -29,10 +30,15 @@ struct TPhiKernel {
   void (*DecodeCheckGroups)(const TCheckGroups& groups, const float* posterior,
                             float* nextPosterior);
 
+  // Every kernel's name, for Find.
+  static constexpr const char* kNames[] = {"scalar", "avx2", "avx512", "avx512_exact"};
+
   static const TPhiKernel& Scalar();
-  // The widest kernel this processor runs: AVX-512, then AVX2, else the scalar kernel.
+  // The fastest kernel this processor runs: the exact AVX-512 kernel where it matches the C
+  // library, then SLEEF's AVX-512 and AVX2 kernels, else the scalar kernel.
   static const TPhiKernel& Best();
-  // The kernel of that name ("scalar", "avx2", "avx512") if this build and processor have it.
+  // The kernel of that name ("scalar", "avx2", "avx512", "avx512_exact") if this build and
+  // processor have it (and, for the exact kernel, if it matches the C library here).
   static const TPhiKernel* Find(const char* name);
 };
 

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParallelRun, ::testing::ValuesIn(kCases),
 TEST(ParallelRunKernels, EveryKernelGivesTheSameCounts) {
   const auto params = Params(0.8f, 0.8f, 0.1f, 4 * 32400, 20, 1, 10);
   const auto sequential = RunInProcess(params, 0);
-  for (const char* name : {"scalar", "avx2", "avx512"}) {
+  for (const char* name : TPhiKernel::kNames) {
     if (const TPhiKernel* kernel = TPhiKernel::Find(name)) {
       EXPECT_EQ(RunInProcess(params, 2, kernel), sequential) << name;
     }

@@ -13,7 +13,7 @@ namespace {
 
 std::vector<const TPhiKernel*> Kernels() {
   std::vector<const TPhiKernel*> kernels;
-  for (const char* name : {"scalar", "avx2", "avx512"})
+  for (const char* name : TPhiKernel::kNames)
     if (const TPhiKernel* k = TPhiKernel::Find(name)) kernels.push_back(k);
   return kernels;
 }
