@@ -62,7 +62,7 @@ TTally CheckSlice(const TPhiKernel& kernel, uint64_t first, uint64_t last, uint3
 
 int main(int argc, char** argv) {
   std::vector<const char*> names(argv + 1, argv + argc);
-  if (names.empty()) names = {"avx2", "avx512", "avx512_exact"};
+  if (names.empty()) names = {"avx2", "avx512", "avx2_exact", "avx512_exact"};
   const uint64_t first = Bits(0x1p-45f);
   const uint64_t last = Bits(32.0f);
   const uint32_t threads = std::max(1u, std::thread::hardware_concurrency());

@@ -1,11 +1,34 @@
-// Phi four values at a time with AVX2 and SLEEF. Built with -mavx2 -mfma.
-#ifdef LDPCSIM_HAVE_SLEEF
+// Phi four values at a time with AVX2: exactly as the C library evaluates it, or with SLEEF and
+// a bound. Built with -mavx2 -mfma.
 #include <immintrin.h>
-#include <sleef.h>
 
+#include "ldpc/LibmVector.h"
 #include "ldpc/PhiKernelVector.h"
 #include "ldpc/TLDPCBlockDecoder.h"
 #include "ldpc/TPhiKernel.h"
+#include "ldpc/VectorOps256.h"
+
+void Avx2ExactPhiWithBound(const float* x, double* phi, double* bound, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    _mm256_storeu_pd(phi + i, TLibmVector<TVectorOps256>::Phi(_mm_loadu_ps(x + i)));
+    _mm256_storeu_pd(bound + i, _mm256_setzero_pd());
+  }
+  for (; i < n; ++i) {
+    phi[i] = TLDPCBlockDecoder::Phi(x[i]);
+    bound[i] = 0.0;
+  }
+}
+
+void Avx2ExactPhiRounded(const float* x, float* out, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_ps(out + i, _mm256_cvtpd_ps(TLibmVector<TVectorOps256>::Phi(_mm_loadu_ps(x + i))));
+  for (; i < n; ++i) out[i] = static_cast<float>(TLDPCBlockDecoder::Phi(x[i]));
+}
+
+#ifdef LDPCSIM_HAVE_SLEEF
+#include <sleef.h>
 
 namespace {
 

@@ -2,10 +2,11 @@
 // and a bound. Built with -mavx512f -mavx512dq.
 #include <immintrin.h>
 
-#include "ldpc/LibmVector512.h"
+#include "ldpc/LibmVector.h"
 #include "ldpc/PhiKernelVector.h"
 #include "ldpc/TLDPCBlockDecoder.h"
 #include "ldpc/TPhiKernel.h"
+#include "ldpc/VectorOps512.h"
 
 #ifdef LDPCSIM_HAVE_SLEEF
 #include <sleef.h>
@@ -22,7 +23,7 @@ inline __m256 ToFloat(__m512d v) {
 struct TExactPhi {
   static constexpr bool kExact = true;
   static void Phi8(__m256 xf, __m512d& phi, __m512d& bound) {
-    phi = libm512::Phi(xf);
+    phi = TLibmVector<TVectorOps512>::Phi(xf);
     bound = _mm512_setzero_pd();
   }
 };

@@ -10,7 +10,9 @@ void Avx2PhiRounded(const float* x, float* out, int32_t n);
 void Avx512PhiWithBound(const float* x, double* phi, double* bound, int32_t n);
 void Avx512PhiRounded(const float* x, float* out, int32_t n);
 
-// The C library's Phi itself, computed eight values at a time (bound 0); AVX-512 only.
+// The C library's Phi itself, computed four (AVX2) or eight (AVX-512) values at a time (bound 0).
+void Avx2ExactPhiWithBound(const float* x, double* phi, double* bound, int32_t n);
+void Avx2ExactPhiRounded(const float* x, float* out, int32_t n);
 void Avx512ExactPhiWithBound(const float* x, double* phi, double* bound, int32_t n);
 void Avx512ExactPhiRounded(const float* x, float* out, int32_t n);
 void Avx512ExactDecodeCheckGroups(const TCheckGroups& groups, const float* posterior,

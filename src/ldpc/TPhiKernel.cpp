@@ -20,49 +20,54 @@ void ScalarPhiRounded(const float* x, float* out, int32_t n) {
 }
 
 const TPhiKernel kScalar{"scalar", ScalarPhiWithBound, ScalarPhiRounded, nullptr};
+const TPhiKernel kAvx2Exact{"avx2_exact", Avx2ExactPhiWithBound, Avx2ExactPhiRounded, nullptr};
 const TPhiKernel kAvx512Exact{"avx512_exact", Avx512ExactPhiWithBound, Avx512ExactPhiRounded,
                               Avx512ExactDecodeCheckGroups};
 
+bool HasAvx2() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
 bool HasAvx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
 }
 
-// The exact kernel repeats the C library's own exp and log; it is used only where it gives the
-// library's Phi bit for bit, checked here on every 4099th float from just below 2^-45 to just
-// above 32 (about 100000 values, a few milliseconds) and on both clamp boundaries.
-bool ExactKernelMatchesLibrary() {
-  static const bool matches = [] {
-    if (!HasAvx512()) return false;
-    constexpr int32_t kChunk = 512;
-    float x[kChunk];
-    double phi[kChunk], bound[kChunk];
-    float start = 0x1p-46f;
-    float end = 33.0f;
-    uint32_t first, last;
-    std::memcpy(&first, &start, sizeof first);
-    std::memcpy(&last, &end, sizeof last);
-    for (uint32_t u = first; u <= last;) {
-      int32_t n = 0;
-      for (; n < kChunk && u <= last; ++n, u += 4099) std::memcpy(&x[n], &u, sizeof u);
-      if (n < kChunk) x[n++] = 32.0f;
-      Avx512ExactPhiWithBound(x, phi, bound, n);
-      for (int32_t i = 0; i < n; ++i) {
-        const double library = TLDPCBlockDecoder::Phi(x[i]);
-        if (std::memcmp(&library, &phi[i], sizeof library) != 0) return false;
-      }
+// The exact kernels repeat the C library's own exp and log; one is used only where it gives the
+// library's Phi bit for bit, checked on every 4099th float from just below 2^-45 to just above
+// 32 (about 100000 values, a few milliseconds) and on the upper clamp boundary.
+bool MatchesLibrary(const TPhiKernel& kernel) {
+  constexpr int32_t kChunk = 512;
+  float x[kChunk];
+  double phi[kChunk], bound[kChunk];
+  const float start = 0x1p-46f;
+  const float end = 33.0f;
+  uint32_t first, last;
+  std::memcpy(&first, &start, sizeof first);
+  std::memcpy(&last, &end, sizeof last);
+  for (uint32_t u = first; u <= last;) {
+    int32_t n = 0;
+    for (; n < kChunk && u <= last; ++n, u += 4099) std::memcpy(&x[n], &u, sizeof u);
+    if (n < kChunk) x[n++] = 32.0f;
+    kernel.PhiWithBound(x, phi, bound, n);
+    for (int32_t i = 0; i < n; ++i) {
+      const double library = TLDPCBlockDecoder::Phi(x[i]);
+      if (std::memcmp(&library, &phi[i], sizeof library) != 0) return false;
     }
-    return true;
-  }();
-  return matches;
+  }
+  return true;
+}
+
+bool Avx2ExactUsable() {
+  static const bool usable = HasAvx2() && MatchesLibrary(kAvx2Exact);
+  return usable;
+}
+bool Avx512ExactUsable() {
+  static const bool usable = HasAvx512() && MatchesLibrary(kAvx512Exact);
+  return usable;
 }
 
 #ifdef LDPCSIM_HAVE_SLEEF
 const TPhiKernel kAvx2{"avx2", Avx2PhiWithBound, Avx2PhiRounded, nullptr};
 const TPhiKernel kAvx512{"avx512", Avx512PhiWithBound, Avx512PhiRounded, Avx512DecodeCheckGroups};
-
-bool HasAvx2() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
 #endif
 
 }  // namespace
@@ -72,9 +77,12 @@ const TPhiKernel& TPhiKernel::Scalar() {
 }
 
 const TPhiKernel& TPhiKernel::Best() {
-  if (ExactKernelMatchesLibrary()) return kAvx512Exact;
+  if (Avx512ExactUsable()) return kAvx512Exact;
 #ifdef LDPCSIM_HAVE_SLEEF
   if (HasAvx512()) return kAvx512;
+#endif
+  if (Avx2ExactUsable()) return kAvx2Exact;
+#ifdef LDPCSIM_HAVE_SLEEF
   if (HasAvx2()) return kAvx2;
 #endif
   return kScalar;
@@ -82,8 +90,8 @@ const TPhiKernel& TPhiKernel::Best() {
 
 const TPhiKernel* TPhiKernel::Find(const char* name) {
   if (std::strcmp(name, kScalar.Name) == 0) return &kScalar;
-  if (std::strcmp(name, kAvx512Exact.Name) == 0 && ExactKernelMatchesLibrary())
-    return &kAvx512Exact;
+  if (std::strcmp(name, kAvx2Exact.Name) == 0 && Avx2ExactUsable()) return &kAvx2Exact;
+  if (std::strcmp(name, kAvx512Exact.Name) == 0 && Avx512ExactUsable()) return &kAvx512Exact;
 #ifdef LDPCSIM_HAVE_SLEEF
   if (std::strcmp(name, kAvx2.Name) == 0 && HasAvx2()) return &kAvx2;
   if (std::strcmp(name, kAvx512.Name) == 0 && HasAvx512()) return &kAvx512;

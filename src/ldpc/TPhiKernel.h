@@ -13,11 +13,12 @@ struct TCheckGroups {
 };
 
 // Batch evaluation of the decoder's Phi(x) = ln(e^|x| + 1) - ln(e^|x| - 1), clamped as
-// TLDPCBlockDecoder::Phi clamps it. The scalar kernel calls the C library. The exact AVX-512
-// kernel repeats the C library's exp and log operation for operation and gives its values bit
-// for bit. The SLEEF kernels use SLEEF's exponential and logarithm, report for each value a bound
-// on how far it can lie from the C library's, and settle every single-precision rounding that the
-// bound leaves open with the C library. All rounded results match the scalar kernel bit for bit.
+// TLDPCBlockDecoder::Phi clamps it. The scalar kernel calls the C library. The exact kernels
+// (AVX2, AVX-512) repeat the C library's exp and log operation for operation and give its values
+// bit for bit. The SLEEF kernels use SLEEF's exponential and logarithm, report for each value a
+// bound on how far it can lie from the C library's, and settle every single-precision rounding
+// that the bound leaves open with the C library. All rounded results match the scalar kernel bit
+// for bit.
 struct TPhiKernel {
   const char* Name;
   // phi[i] = Phi(x[i]) in double precision and bound[i] >= |phi[i] - C library's Phi(x[i])|,
@@ -31,14 +32,15 @@ struct TPhiKernel {
                             float* nextPosterior);
 
   // Every kernel's name, for Find.
-  static constexpr const char* kNames[] = {"scalar", "avx2", "avx512", "avx512_exact"};
+  static constexpr const char* kNames[] = {"scalar", "avx2", "avx512", "avx2_exact",
+                                           "avx512_exact"};
 
   static const TPhiKernel& Scalar();
-  // The fastest kernel this processor runs: the exact AVX-512 kernel where it matches the C
-  // library, then SLEEF's AVX-512 and AVX2 kernels, else the scalar kernel.
+  // The fastest kernel this processor runs: exact AVX-512 where it matches the C library, then
+  // SLEEF's AVX-512, exact AVX2 where it matches the C library, SLEEF's AVX2, else scalar.
   static const TPhiKernel& Best();
-  // The kernel of that name ("scalar", "avx2", "avx512", "avx512_exact") if this build and
-  // processor have it (and, for the exact kernel, if it matches the C library here).
+  // The kernel of that name if this build and processor have it (and, for an exact kernel, if
+  // it matches the C library here).
   static const TPhiKernel* Find(const char* name);
 };
 
