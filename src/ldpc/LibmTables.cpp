@@ -1,6 +1,8 @@
 // Constants and tables of the C library's double exp and log (GNU C Library 2.36, x86-64 FMA
 // variants; the algorithms and tables of Arm's optimized-routines, MIT licence), as 64-bit
-// patterns. The exact Phi kernel repeats those functions operation for operation.
+// patterns, read from Debian 12's libm.so.6 at the addresses its debug symbols give for __exp_data
+// and __log_data. The exact Phi kernels (LibmVector.h) repeat those functions operation for
+// operation; ldpcsim_phi_bound checks them against the library on every float they serve.
 #include "ldpc/LibmTables.h"
 
 const uint64_t kLibmLogConstants[18] = {
