@@ -49,6 +49,7 @@ void BM_PhiKernel(benchmark::State& state, const char* name) {
 }
 BENCHMARK_CAPTURE(BM_PhiKernel, scalar, "scalar");
 BENCHMARK_CAPTURE(BM_PhiKernel, avx2, "avx2");
+BENCHMARK_CAPTURE(BM_PhiKernel, avx2_exact, "avx2_exact");
 BENCHMARK_CAPTURE(BM_PhiKernel, avx512, "avx512");
 BENCHMARK_CAPTURE(BM_PhiKernel, avx512_exact, "avx512_exact");
 

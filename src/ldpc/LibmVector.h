@@ -1,9 +1,9 @@
 #pragma once
 
-// The C library's double exp and log, and the decoder's Phi built from them, several values at a
-// time: the same operations in the same order, the same fused multiply-adds and the same tables
-// as the library's x86-64 FMA variants, so that every result equals the library's bit for bit.
-// TOps is a vector width (VectorOps512.h, VectorOps256.h); include only from code built for it.
+// The C library's double exp and log, several values at a time: the same operations in the same
+// order, the same fused multiply-adds and the same tables as the library's x86-64 FMA variants,
+// so that every result equals the library's bit for bit. TOps is a vector width (VectorOps512.h,
+// VectorOps256.h); include only from code built for it.
 #include <cstdint>
 
 #include "ldpc/LibmTables.h"
@@ -12,6 +12,9 @@ template <class TOps>
 struct TLibmVector {
   using D = typename TOps::D;
   using I = typename TOps::I;
+
+  // Phi built from these functions equals the C library's (see VectorPhi.h).
+  static constexpr bool kExact = true;
 
   // exp(x) for 2^-54 <= |x| < 512.
   static D Exp(D x) {
@@ -64,7 +67,7 @@ struct TLibmVector {
     return TOps::Add(hi, TOps::Fma(q, r3, lo));
   }
 
-  // log(x) for positive, normal, finite x.
+  // log(x) for positive, normal, finite x (not a number gives a number: no special path).
   static D Log(D x) {
     const uint64_t* c = kLibmLogConstants;
     const I ix = TOps::AsBits(x);
@@ -89,19 +92,5 @@ struct TLibmVector {
     const auto nearOne = TOps::LessUnsigned(TOps::SubInt(ix, TOps::Int(0x3fee000000000000)),
                                             TOps::Int(0x3090000000000));
     return TOps::Any(nearOne) ? TOps::Select(nearOne, LogNearOne(x), y) : y;
-  }
-
-  // The decoder's Phi of single-precision values, clamps included; not a number gives not a
-  // number (the logarithm above takes no special path for it).
-  static D Phi(typename TOps::F xf) {
-    const D m = TOps::Abs(TOps::Widen(xf));
-    const auto low = TOps::Less(m, TOps::Set(0x1p-45));
-    const auto clamped = TOps::Or(low, TOps::Greater(m, TOps::Set(32.0)));
-    const D clamp = TOps::Select(low, TOps::Set(32.0), TOps::Set(0x1p-45));
-    if (TOps::All(clamped)) return clamp;
-    const D one = TOps::Set(1.0);
-    const D e = Exp(m);
-    const D r = TOps::Sub(Log(TOps::Add(e, one)), Log(TOps::Sub(e, one)));
-    return TOps::Select(TOps::Unordered(m), m, TOps::Select(clamped, clamp, r));
   }
 };

@@ -20,9 +20,6 @@ void ScalarPhiRounded(const float* x, float* out, int32_t n) {
 }
 
 const TPhiKernel kScalar{"scalar", ScalarPhiWithBound, ScalarPhiRounded, nullptr};
-const TPhiKernel kAvx2Exact{"avx2_exact", Avx2ExactPhiWithBound, Avx2ExactPhiRounded, nullptr};
-const TPhiKernel kAvx512Exact{"avx512_exact", Avx512ExactPhiWithBound, Avx512ExactPhiRounded,
-                              Avx512ExactDecodeCheckGroups};
 
 bool HasAvx2() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -57,18 +54,13 @@ bool MatchesLibrary(const TPhiKernel& kernel) {
 }
 
 bool Avx2ExactUsable() {
-  static const bool usable = HasAvx2() && MatchesLibrary(kAvx2Exact);
+  static const bool usable = HasAvx2() && MatchesLibrary(kAvx2ExactKernel);
   return usable;
 }
 bool Avx512ExactUsable() {
-  static const bool usable = HasAvx512() && MatchesLibrary(kAvx512Exact);
+  static const bool usable = HasAvx512() && MatchesLibrary(kAvx512ExactKernel);
   return usable;
 }
-
-#ifdef LDPCSIM_HAVE_SLEEF
-const TPhiKernel kAvx2{"avx2", Avx2PhiWithBound, Avx2PhiRounded, nullptr};
-const TPhiKernel kAvx512{"avx512", Avx512PhiWithBound, Avx512PhiRounded, Avx512DecodeCheckGroups};
-#endif
 
 }  // namespace
 
@@ -77,24 +69,25 @@ const TPhiKernel& TPhiKernel::Scalar() {
 }
 
 const TPhiKernel& TPhiKernel::Best() {
-  if (Avx512ExactUsable()) return kAvx512Exact;
+  if (Avx512ExactUsable()) return kAvx512ExactKernel;
 #ifdef LDPCSIM_HAVE_SLEEF
-  if (HasAvx512()) return kAvx512;
+  if (HasAvx512()) return kAvx512SleefKernel;
 #endif
-  if (Avx2ExactUsable()) return kAvx2Exact;
+  if (Avx2ExactUsable()) return kAvx2ExactKernel;
 #ifdef LDPCSIM_HAVE_SLEEF
-  if (HasAvx2()) return kAvx2;
+  if (HasAvx2()) return kAvx2SleefKernel;
 #endif
   return kScalar;
 }
 
 const TPhiKernel* TPhiKernel::Find(const char* name) {
   if (std::strcmp(name, kScalar.Name) == 0) return &kScalar;
-  if (std::strcmp(name, kAvx2Exact.Name) == 0 && Avx2ExactUsable()) return &kAvx2Exact;
-  if (std::strcmp(name, kAvx512Exact.Name) == 0 && Avx512ExactUsable()) return &kAvx512Exact;
+  if (std::strcmp(name, kAvx2ExactKernel.Name) == 0 && Avx2ExactUsable()) return &kAvx2ExactKernel;
+  if (std::strcmp(name, kAvx512ExactKernel.Name) == 0 && Avx512ExactUsable())
+    return &kAvx512ExactKernel;
 #ifdef LDPCSIM_HAVE_SLEEF
-  if (std::strcmp(name, kAvx2.Name) == 0 && HasAvx2()) return &kAvx2;
-  if (std::strcmp(name, kAvx512.Name) == 0 && HasAvx512()) return &kAvx512;
+  if (std::strcmp(name, kAvx2SleefKernel.Name) == 0 && HasAvx2()) return &kAvx2SleefKernel;
+  if (std::strcmp(name, kAvx512SleefKernel.Name) == 0 && HasAvx512()) return &kAvx512SleefKernel;
 #endif
   return nullptr;
 }

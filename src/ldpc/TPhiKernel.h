@@ -26,8 +26,9 @@ struct TPhiKernel {
   void (*PhiWithBound)(const float* x, double* phi, double* bound, int32_t n);
   // out[i] = single-precision value of the C library's Phi(x[i]).
   void (*PhiRounded)(const float* x, float* out, int32_t n);
-  // Null, or the check pass and message update of whole groups of checks side by side (see
-  // Avx512DecodeCheckGroups).
+  // Null, or one iteration's check pass and message update for every check of the groups,
+  // reading the previous posteriors and adding the new messages to `nextPosterior` in
+  // increasing check order, with the same values as the scalar decoder (AVX-512 kernels).
   void (*DecodeCheckGroups)(const TCheckGroups& groups, const float* posterior,
                             float* nextPosterior);
 

@@ -11,17 +11,23 @@ struct TVectorOps256 {
   using I = __m256i;
   using F = __m128;
   using M = __m256d;  // all ones in the lanes that are set
+  static constexpr int32_t kLanes = 4;
 
   static D Set(double v) { return _mm256_set1_pd(v); }
   static D Bits(uint64_t pattern) { return AsDouble(Int(pattern)); }
   static I Int(uint64_t v) { return _mm256_set1_epi64x(static_cast<long long>(v)); }
   static I AsBits(D v) { return _mm256_castpd_si256(v); }
   static D AsDouble(I v) { return _mm256_castsi256_pd(v); }
+  static F LoadFloats(const float* p) { return _mm_loadu_ps(p); }
+  static void StoreFloats(float* p, F v) { _mm_storeu_ps(p, v); }
+  static void StoreDoubles(double* p, D v) { _mm256_storeu_pd(p, v); }
   static D Widen(F v) { return _mm256_cvtps_pd(v); }
+  static F Narrow(D v) { return _mm256_cvtpd_ps(v); }
 
   static D Add(D a, D b) { return _mm256_add_pd(a, b); }
   static D Sub(D a, D b) { return _mm256_sub_pd(a, b); }
   static D Mul(D a, D b) { return _mm256_mul_pd(a, b); }
+  static D Div(D a, D b) { return _mm256_div_pd(a, b); }
   // a * b + c and -(a * b) + c, rounded once.
   static D Fma(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
   static D NegFma(D a, D b, D c) { return _mm256_fnmadd_pd(a, b, c); }
@@ -55,6 +61,10 @@ struct TVectorOps256 {
   static M LessUnsigned(I a, I b) {
     const I flip = Int(0x8000000000000000);
     return AsDouble(_mm256_cmpgt_epi64(_mm256_xor_si256(b, flip), _mm256_xor_si256(a, flip)));
+  }
+  // One bit per lane: the lanes where the two are equal.
+  static unsigned EqualBits(F a, F b) {
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(a, b)));
   }
   static M Or(M a, M b) { return _mm256_or_pd(a, b); }
   static bool Any(M m) { return _mm256_movemask_pd(m) != 0; }
