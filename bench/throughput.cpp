@@ -41,7 +41,7 @@ TMeasure RunCase(TLDPCBlockDecoder& code, float ebN0, int32_t blocks, const TRun
   channel.SetEsN0(static_cast<float>(ebN0 + 10.0 * std::log10(0.5)));
   loop.SetChannel(&channel);
   TReportWriter reports(sink, nullptr);
-  const TClockReading reference = ReadClock();
+  const TClockReading reference = TClock::System().ReadMonotonic();
   const auto start = std::chrono::steady_clock::now();
   TMeasure m;
   m.Counters = loop.RunPoint(reports, reference);

@@ -35,9 +35,10 @@ void PromptAndWaitForKey() {
   struct sigaction restore {};
   restore.sa_handler = RestoreTerminalAndReraise;
   sigemptyset(&restore.sa_mask);
-  struct sigaction previous[3];
-  const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
-  for (int i = 0; i < 3; ++i) sigaction(signals[i], &restore, &previous[i]);
+  constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+  constexpr int kCount = sizeof kSignals / sizeof kSignals[0];
+  struct sigaction previous[kCount];
+  for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &restore, &previous[i]);
 
   termios raw = savedTerminal;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -46,5 +47,5 @@ void PromptAndWaitForKey() {
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   ReadOneByte();
   tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-  for (int i = 0; i < 3; ++i) sigaction(signals[i], &previous[i], nullptr);
+  for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &previous[i], nullptr);
 }

@@ -1,5 +1,9 @@
 #include "driver/ReadParameters.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -44,8 +48,14 @@ void SkipRestOfLine(FILE* stream) {
 }  // namespace
 
 bool ReadParameters(TParameters& params, const char* path) {
-  FILE* stream = std::fopen(path, "r");
+  // Non-blocking, so that a FIFO without a writer does not hold the run up; anything but a
+  // regular file (a FIFO, /dev/zero, a directory) counts as no file at all.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status {};
+  FILE* stream = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "r") : nullptr;
   if (stream == nullptr) {
+    close(fd);
     return false;
   }
   const bool complete = ReadParameters(params, stream);

@@ -10,7 +10,8 @@
 // its "=" are matched character for character, the number may be preceded by any white space
 // (line ends included), and the rest of each line is skipped. A line that does not match leaves
 // its field unchanged. Integers outside the 32-bit range saturate to INT32_MIN or INT32_MAX.
-// Returns false when the file cannot be opened or read, or ends before the eighth line feed;
+// Returns false when the file cannot be opened or read, is not a regular file (a FIFO or a
+// device is never waited on), or ends before the eighth line feed;
 // lines after the eighth are never read.
 bool ReadParameters(TParameters& params, const char* path = "param.dat");
 

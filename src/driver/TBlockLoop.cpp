@@ -13,46 +13,43 @@ TBlockLoop::TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code,
       Code(code),
       K(code.GetDataLength()),
       N(code.GetCodeLength()),
-      Iterations(code.GetIterations()),
-      Workers(std::max(options.Workers, 0)) {
+      Iterations(code.GetIterations()) {
+  const int32_t workers = std::max(options.Workers, 0);
   // Two blocks per worker keep every worker busy while the oldest block waits for its commit.
-  Slots = Workers > 0 ? 2 * Workers : 1;
-  Blocks = new TBlock[Slots];
-  for (int32_t s = 0; s < Slots; ++s) {
-    Blocks[s].InfoBits = new int32_t[K];
-    Blocks[s].CodeBits = new int32_t[N];
-    Blocks[s].DecodedBits = new int32_t[N];
-    Blocks[s].Llrs = new float[N];
+  Slots = workers > 0 ? 2 * workers : 1;
+  Blocks.resize(Slots);
+  for (TBlock& block : Blocks) {
+    block.InfoBits.resize(K);
+    block.CodeBits.resize(N);
+    block.DecodedBits.resize(N);
+    block.Llrs.resize(N);
   }
-  if (Workers > 0) {
-    const TPhiKernel& kernel = options.Kernel ? *options.Kernel : TPhiKernel::Best();
-    Decoders = new TFastDecoder*[Workers]();
-    for (int32_t w = 0; w < Workers; ++w) Decoders[w] = new TFastDecoder(code, kernel);
-    Threads = new std::thread[Workers];
-    for (int32_t w = 0; w < Workers; ++w)
-      Threads[w] = std::thread(&TBlockLoop::WorkerMain, this, Decoders[w]);
+  if (workers == 0) return;
+  const TPhiKernel& kernel = options.Kernel ? *options.Kernel : TPhiKernel::Best();
+  for (int32_t w = 0; w < workers; ++w)
+    Decoders.push_back(std::make_unique<TFastDecoder>(code, kernel));
+  Threads.reserve(workers);
+  try {
+    for (const auto& decoder : Decoders)
+      Threads.push_back(options.StartThread([this, &decoder] { WorkerMain(*decoder); }));
+  } catch (...) {
+    StopWorkers();
+    throw;
   }
 }
 
 TBlockLoop::~TBlockLoop() {
+  StopWorkers();
+}
+
+void TBlockLoop::StopWorkers() {
   {
     std::lock_guard<std::mutex> lock(Mutex);
     Closing = true;
   }
   WorkAvailable.notify_all();
-  for (int32_t w = 0; w < Workers; ++w) {
-    Threads[w].join();
-    delete Decoders[w];
-  }
-  delete[] Threads;
-  delete[] Decoders;
-  for (int32_t s = 0; s < Slots; ++s) {
-    delete[] Blocks[s].InfoBits;
-    delete[] Blocks[s].CodeBits;
-    delete[] Blocks[s].DecodedBits;
-    delete[] Blocks[s].Llrs;
-  }
-  delete[] Blocks;
+  for (std::thread& thread : Threads) thread.join();
+  Threads.clear();
 }
 
 int32_t TBlockLoop::BlockLimit(int32_t volume, int32_t dataLength, int32_t codeLength) {
@@ -65,8 +62,8 @@ int32_t TBlockLoop::BlockLimit(int32_t volume, int32_t dataLength, int32_t codeL
 TPointCounters TBlockLoop::RunPoint(TReportWriter& reports, const TClockReading& reference) {
   if (Params.maxBlockErr <= 0) return TPointCounters{};
   const int32_t limit = BlockLimit(Params.volume, K, N);
-  return Workers > 0 ? RunParallel(limit, reports, reference)
-                     : RunSequential(limit, reports, reference);
+  return Threads.empty() ? RunSequential(limit, reports, reference)
+                         : RunParallel(limit, reports, reference);
 }
 
 TPointCounters TBlockLoop::RunSequential(int32_t limit, TReportWriter& reports,
@@ -75,7 +72,7 @@ TPointCounters TBlockLoop::RunSequential(int32_t limit, TReportWriter& reports,
   TBlock& block = Blocks[0];
   while (counters.Blocks < limit) {
     Produce(block);
-    Code.Decode(block.DecodedBits, block.Llrs);
+    Code.Decode(block.DecodedBits.data(), block.Llrs.data());
     if (Commit(block, counters, reports, reference)) break;
   }
   return counters;
@@ -128,14 +125,14 @@ TPointCounters TBlockLoop::RunParallel(int32_t limit, TReportWriter& reports,
   return counters;
 }
 
-void TBlockLoop::WorkerMain(TFastDecoder* decoder) {
+void TBlockLoop::WorkerMain(TFastDecoder& decoder) {
   std::unique_lock<std::mutex> lock(Mutex);
   for (;;) {
     WorkAvailable.wait(lock, [&] { return Closing || Taken < Queued; });
     if (Closing) return;
     TBlock& block = Blocks[Taken++ % Slots];
     lock.unlock();
-    decoder->Decode(block.DecodedBits, block.Llrs, Iterations);
+    decoder.Decode(block.DecodedBits.data(), block.Llrs.data(), Iterations);
     lock.lock();
     block.Decoded = true;
     BlockDecoded.notify_one();
@@ -145,8 +142,8 @@ void TBlockLoop::WorkerMain(TFastDecoder* decoder) {
 void TBlockLoop::Produce(TBlock& block) {
   for (int32_t i = 0; i < K; ++i) block.InfoBits[i] = Rand15.Next() / 32767.0 > 0.5 ? 1 : 0;
   block.Rand15After = Rand15.GetState();
-  Code.Encode(block.InfoBits, block.CodeBits);
-  Channel->Transmit(block.CodeBits, block.Llrs, N);
+  Code.Encode(block.InfoBits.data(), block.CodeBits.data());
+  Channel->Transmit(block.CodeBits.data(), block.Llrs.data(), N);
   int32_t errors = 0;
   for (int32_t i = 0; i < N; ++i) {
     block.Llrs[i] = -block.Llrs[i];

@@ -2,8 +2,10 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "driver/TParameters.h"
 #include "driver/TPointCounters.h"
@@ -24,6 +26,9 @@ class TLDPCBlockDecoder;
 // rules and progress reports apply exactly as in the sequential loop. Blocks decoded past a
 // stop are discarded and the information-bit generator is set back to its state after the last
 // committed block, so every count and every later block equal those of the sequential loop.
+//
+// The worker threads are started last, after every buffer and decoder exists; when one cannot
+// be started, those already running are stopped and joined before the constructor throws.
 class TBlockLoop {
  public:
   TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code, const TRunOptions& options);
@@ -44,10 +49,10 @@ class TBlockLoop {
 
  private:
   struct TBlock {
-    int32_t* InfoBits = nullptr;
-    int32_t* CodeBits = nullptr;
-    int32_t* DecodedBits = nullptr;
-    float* Llrs = nullptr;
+    std::vector<int32_t> InfoBits;
+    std::vector<int32_t> CodeBits;
+    std::vector<int32_t> DecodedBits;
+    std::vector<float> Llrs;
     int32_t ChErr = 0;
     uint32_t Rand15After = 0;  // generator state after this block's information bits
     bool Decoded = false;
@@ -60,7 +65,9 @@ class TBlockLoop {
   TPointCounters RunSequential(int32_t limit, TReportWriter& reports,
                                const TClockReading& reference);
   TPointCounters RunParallel(int32_t limit, TReportWriter& reports, const TClockReading& reference);
-  void WorkerMain(TFastDecoder* decoder);
+  void WorkerMain(TFastDecoder& decoder);
+  // Asks the workers to end and joins them.
+  void StopWorkers();
 
   const TParameters Params;
   TLDPCBlockDecoder& Code;
@@ -70,10 +77,9 @@ class TBlockLoop {
   int32_t N;
   int32_t Iterations;  // read once: the workers never touch the code object
   int32_t Slots;
-  TBlock* Blocks;
-  int32_t Workers;
-  TFastDecoder** Decoders = nullptr;
-  std::thread* Threads = nullptr;
+  std::vector<TBlock> Blocks;
+  std::vector<std::unique_ptr<TFastDecoder>> Decoders;
+  std::vector<std::thread> Threads;
 
   // Shared with the workers, under Mutex: blocks [0, Queued) of the point have been produced,
   // [0, Taken) handed to a worker; a block's Decoded flag is set when its decoding is done.

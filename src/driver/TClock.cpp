@@ -4,13 +4,29 @@
 #include <cstdio>
 #include <ctime>
 
-TClockReading ReadClock() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
+namespace {
+
+template <class Clock>
+TClockReading Read() {
+  const auto now = Clock::now().time_since_epoch();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
   TClockReading reading;
   reading.Seconds = ms / 1000;
   reading.Milliseconds = static_cast<uint16_t>(ms % 1000);
   return reading;
+}
+
+class TSystemClock final : public TClock {
+ public:
+  TClockReading ReadCalendar() const override { return Read<std::chrono::system_clock>(); }
+  TClockReading ReadMonotonic() const override { return Read<std::chrono::steady_clock>(); }
+};
+
+}  // namespace
+
+const TClock& TClock::System() {
+  static const TSystemClock clock;
+  return clock;
 }
 
 TElapsed Elapsed(const TClockReading& from, const TClockReading& to) {

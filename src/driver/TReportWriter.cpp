@@ -1,7 +1,6 @@
 #include "driver/TReportWriter.h"
 
 #include <cmath>
-#include <initializer_list>
 
 namespace {
 
@@ -14,7 +13,7 @@ double Printable(double v) {
 
 template <class... Args>
 void TReportWriter::ToFile(const char* format, Args... args) {
-  if (File) std::fprintf(File, format, args...);
+  if (File) File->Print(format, args...);
 }
 
 template <class... Args>
@@ -27,17 +26,18 @@ void TReportWriter::WriteHeader(int32_t codeLength, int32_t dataLength, float co
                                 int32_t iterations) {
   static const char kLine5[] = "  Code length %d, data length %d, code rate %.2f\n";
   static const char kLine6[] = "  Sum-product decoding with %d iteration \n\n";
-  for (FILE* out : {Console, File}) {
-    if (!out) continue;
-    std::fputs(out == Console ? "DVB-S2 Low-Density Parity-Check Codes Simulator\n"
-                              : "DVB-S2 Low-density Parity-Check Codes Simulator\n",
-               out);
-    std::fputs("Channel parameters:\n", out);
-    std::fputs("  Channel with AWGN and BPSK\n", out);
-    std::fputs("LDPC parameters:\n", out);
-    std::fprintf(out, kLine5, codeLength, dataLength, static_cast<double>(codeRate));
-    std::fprintf(out, kLine6, iterations);
-  }
+  auto header = [&](auto print, const char* banner) {
+    print(banner);
+    print("Channel parameters:\n");
+    print("  Channel with AWGN and BPSK\n");
+    print("LDPC parameters:\n");
+    print(kLine5, codeLength, dataLength, static_cast<double>(codeRate));
+    print(kLine6, iterations);
+  };
+  header([&](const char* format, auto... args) { std::fprintf(Console, format, args...); },
+         "DVB-S2 Low-Density Parity-Check Codes Simulator\n");
+  header([&](const char* format, auto... args) { ToFile(format, args...); },
+         "DVB-S2 Low-density Parity-Check Codes Simulator\n");
 }
 
 double TReportWriter::DecodingSpeed(int32_t bits, const TElapsed& elapsed) {
@@ -47,13 +47,13 @@ double TReportWriter::DecodingSpeed(int32_t bits, const TElapsed& elapsed) {
 }
 
 void TReportWriter::FlushFile() {
-  if (File) std::fflush(File);
+  if (File) File->Flush();
 }
 
-void TReportWriter::WriteStartTime(const TClockReading& reference) {
+void TReportWriter::WriteStartTime(const TClockReading& calendar) {
   char text[25];
-  CalendarText(reference, text);
-  Both("Start time: %.19s.%03hu\n", text, static_cast<unsigned short>(reference.Milliseconds));
+  CalendarText(calendar, text);
+  Both("Start time: %.19s.%03hu\n", text, static_cast<unsigned short>(calendar.Milliseconds));
 }
 
 void TReportWriter::WritePointLine(float ebN0, float esN0) {
@@ -81,7 +81,7 @@ void TReportWriter::WriteReport(bool progress, const TPointCounters& n,
   ToFile(counts, n.Blocks, n.Bits, n.ChErr, n.LDPCErr, n.LDPCBLErr);
   ToFile(rates, chBER, ldpcBER, ldpcFER);
 
-  const TElapsed e = Elapsed(reference, ReadClock());
+  const TElapsed e = Elapsed(reference, Clock.ReadMonotonic());
   const long s = e.Seconds;
   const long ms = e.Milliseconds;
   std::fprintf(Console, time, s, ms);
@@ -90,6 +90,6 @@ void TReportWriter::WriteReport(bool progress, const TPointCounters& n,
   ToFile(time, s, ms);
   ToFile(speed, kbps);
   std::fputs("\n", Console);
-  if (File) std::fputs("\n", File);
+  ToFile("\n");
   FlushFile();
 }

@@ -5,19 +5,24 @@
 
 #include "driver/TClock.h"
 #include "driver/TPointCounters.h"
+#include "driver/TResultFile.h"
 
-// Writes every report line to the console and, when one is open, to the result file.
+// Writes every report line to the console and, when one is open, to the result file. A failing
+// console write is ignored; the result file checks its own writes.
 class TReportWriter {
  public:
-  // `file` may be null: the reports then go to the console alone.
-  TReportWriter(FILE* console, FILE* file) : Console(console), File(file) {}
+  // `file` may be null: the reports then go to the console alone. Elapsed times are read from
+  // `clock`'s monotonic clock.
+  TReportWriter(FILE* console, TResultFile* file, const TClock& clock = TClock::System())
+      : Console(console), File(file), Clock(clock) {}
 
   void WriteHeader(int32_t codeLength, int32_t dataLength, float codeRate, int32_t iterations);
   void FlushFile();
-  void WriteStartTime(const TClockReading& reference);
+  void WriteStartTime(const TClockReading& calendar);
   void WritePointLine(float ebN0, float esN0);
   // Counts, rates, elapsed time since `reference` and decoding speed; `progress` selects the
-  // "--" form written every showStep blocks. Flushes the result file.
+  // "--" form written every showStep blocks; `reference` is a monotonic reading. Flushes the
+  // result file.
   void WriteReport(bool progress, const TPointCounters& counters, const TClockReading& reference);
 
   // Information kbit/s: (bits / (ms / 1000 + s)) / 1000, in that order.
@@ -30,5 +35,6 @@ class TReportWriter {
   void ToFile(const char* format, Args... args);
 
   FILE* Console;
-  FILE* File;
+  TResultFile* File;
+  const TClock& Clock;
 };

@@ -2,12 +2,19 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "driver/TClock.h"
 
 struct TPhiKernel;
 
 // How a run decodes and where it writes. The program uses the defaults; tests and benchmarks
-// choose the decoding path and the destinations.
+// choose the decoding path, the destinations, the clock and how threads start.
 struct TRunOptions {
+  // Starts a thread running its argument; throws std::system_error when it cannot.
+  using TThreadStarter = std::function<std::thread(std::function<void()>)>;
+
   // 0: every block decoded on the calling thread by the plain decoder. n > 0: blocks decoded by
   // n worker threads with the fast decoder, committed in block order (identical counts).
   int32_t Workers = 0;
@@ -15,6 +22,8 @@ struct TRunOptions {
   const TPhiKernel* Kernel = nullptr;
   FILE* Console = stdout;
   const char* ResultPath = "result.txt";
+  const TClock* Clock = &TClock::System();
+  TThreadStarter StartThread = [](std::function<void()> body) { return std::thread(body); };
 
   // The program's own choice: one worker per hardware thread, the widest kernel.
   static TRunOptions Default();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -10,13 +11,14 @@
 #include "channel/CChannelAWGN_BPSK.h"
 #include "driver/TBlockLoop.h"
 #include "driver/TReportWriter.h"
+#include "driver/TResultFile.h"
 #include "ldpc/TLDPCBlockDecoder.h"
 
 namespace {
 
 // Each point reseeds the noise from kst; the information bits run on from point to point.
 void Sweep(const TParameters& params, TBlockLoop& loop, CChannel& channel, TReportWriter& reports,
-           float codeRate, TClockReading& reference) {
+           float codeRate, const TClock& clock, TClockReading& reference) {
   float ebN0 = params.EbN0_low;
   if (!(ebN0 <= params.EbN0_high)) return;
   const double rateTerm = 10.0 * static_cast<double>(static_cast<float>(std::log10(codeRate)));
@@ -27,7 +29,7 @@ void Sweep(const TParameters& params, TBlockLoop& loop, CChannel& channel, TRepo
     reports.WritePointLine(ebN0, esN0);
     const TPointCounters counters = loop.RunPoint(reports, reference);
     reports.WriteReport(false, counters, reference);
-    reference = ReadClock();
+    reference = clock.ReadMonotonic();
 
     const float next =
         static_cast<float>(static_cast<double>(params.EbN0_step) + static_cast<double>(ebN0));
@@ -46,44 +48,39 @@ TRunOptions TRunOptions::Default() {
   return options;
 }
 
-int RunSimulation(const TParameters& params, const TRunOptions& options) {
-  FILE* file = std::fopen(options.ResultPath, "w");
-  if (!file)
-    std::fprintf(stderr, "ldpcsim: cannot create %s; reporting on the console only\n",
-                 options.ResultPath);
-  TReportWriter reports(options.Console, file);
-  TLDPCBlockDecoder* code = nullptr;
-  CChannel* channel = nullptr;
-  TBlockLoop* loop = nullptr;
-  int status = 0;
+TRunOutcome RunSimulation(const TParameters& params, const TRunOptions& options) {
+  TRunOutcome outcome;
+  TResultFile file;
+  if (file.Open(options.ResultPath) == TResultFile::TOpenOutcome::InUse) {
+    outcome.ExitStatus = 1;
+    return outcome;
+  }
+  TReportWriter reports(options.Console, &file, *options.Clock);
   try {
-    code = new TLDPCBlockDecoder;
+    const auto code = std::make_unique<TLDPCBlockDecoder>();
     if (code->IsReady()) {
       code->SetIterations(params.iter);
       const int32_t k = code->GetDataLength();
       const int32_t n = code->GetCodeLength();
       const float codeRate = static_cast<float>(static_cast<double>(k) / static_cast<double>(n));
       reports.WriteHeader(n, k, codeRate, code->GetIterations());
-      loop = new TBlockLoop(params, *code, options);
-      channel = new CChannelAWGN_BPSK;
+      const auto loop = std::make_unique<TBlockLoop>(params, *code, options);
+      const std::unique_ptr<CChannel> channel = std::make_unique<CChannelAWGN_BPSK>();
       channel->SetSeed(params.kst);
       channel->Init();
-      loop->SetChannel(channel);
+      loop->SetChannel(channel.get());
       reports.FlushFile();
-      TClockReading reference = ReadClock();
-      reports.WriteStartTime(reference);
-      Sweep(params, *loop, *channel, reports, codeRate, reference);
+      TClockReading reference = options.Clock->ReadMonotonic();
+      reports.WriteStartTime(options.Clock->ReadCalendar());
+      Sweep(params, *loop, *channel, reports, codeRate, *options.Clock, reference);
     }
+    outcome.Finished = true;
   } catch (const std::bad_alloc&) {
     std::fputs("ldpcsim: out of memory\n", stderr);
-    status = 1;
   } catch (const std::system_error& e) {
     std::fprintf(stderr, "ldpcsim: cannot start the decoding threads: %s\n", e.what());
-    status = 1;
   }
-  delete code;
-  delete channel;
-  delete loop;
-  if (file) std::fclose(file);
-  return status;
+  file.Close();
+  outcome.ExitStatus = outcome.Finished && file.IsComplete() ? 0 : 1;
+  return outcome;
 }

@@ -3,7 +3,17 @@
 #include "driver/TParameters.h"
 #include "driver/TRunOptions.h"
 
+// How a run ended.
+struct TRunOutcome {
+  // 0; or 1 when start-up failed (memory exhausted, threads not started, result file in use by
+  // another run) or when the result file did not receive every report (it could not be created,
+  // or a write to it failed). Each failure has written one line on standard error.
+  int ExitStatus = 0;
+  // Whether the run reached its end (no start-up failure), so that the closing prompt follows.
+  bool Finished = false;
+};
+
 // The whole run after the parameters have been read: opens result.txt, builds the code and the
-// channel, sweeps Eb/N0, writes every report and tears everything down. Returns the exit status:
-// 0, or 1 when memory runs out at start-up (after one line on standard error).
-int RunSimulation(const TParameters& params, const TRunOptions& options = TRunOptions::Default());
+// channel, sweeps Eb/N0, writes every report and tears everything down in the reverse order.
+TRunOutcome RunSimulation(const TParameters& params,
+                          const TRunOptions& options = TRunOptions::Default());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "ldpc/TLDPCBlockDecoder.h"
@@ -23,18 +22,17 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
       N(code.GetCodeLength()),
       K(code.GetDataLength()),
       M(code.GetCodeLength() - code.GetDataLength()) {
-  CheckStart = new int32_t[M + 1];
-  CheckStart[0] = 0;
+  CheckStart.resize(M + 1);
   int32_t widest = 0;
   for (int32_t c = 0; c < M; ++c) {
     CheckStart[c + 1] = CheckStart[c] + code.GetCheckNode(c)[0];
     widest = std::max(widest, code.GetCheckNode(c)[0]);
   }
   const int32_t edges = CheckStart[M];
-  EdgeBit = new int32_t[edges];
+  EdgeBit.resize(edges);
   for (int32_t c = 0; c < M; ++c)
-    std::memcpy(EdgeBit + CheckStart[c], code.GetCheckNode(c) + 1,
-                sizeof(int32_t) * (CheckStart[c + 1] - CheckStart[c]));
+    std::copy_n(code.GetCheckNode(c) + 1, CheckStart[c + 1] - CheckStart[c],
+                EdgeBit.begin() + CheckStart[c]);
 
   // Checks that the kernel decodes side by side: runs of eight of degree 7, from check 1 on.
   if (kernel.DecodeCheckGroups) {
@@ -52,79 +50,58 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
   }
   GroupEnd = GroupFirst + Groups.Count * TCheckGroups::kLanes;
   const int32_t groupEdges = Groups.Count * TCheckGroups::kLanes * TCheckGroups::kDegree;
-  GroupBit = new int32_t[groupEdges];
-  GroupMessage = new float[groupEdges];
+  GroupBit.resize(groupEdges);
+  GroupMessage.resize(groupEdges);
   for (int32_t g = 0; g < Groups.Count; ++g)
     for (int32_t j = 0; j < TCheckGroups::kDegree; ++j)
       for (int32_t l = 0; l < TCheckGroups::kLanes; ++l)
         GroupBit[(g * TCheckGroups::kDegree + j) * TCheckGroups::kLanes + l] =
             code.GetCheckNode(GroupFirst + g * TCheckGroups::kLanes + l)[1 + j];
-  Groups.Bit = GroupBit;
-  Groups.Message = GroupMessage;
+  Groups.Bit = GroupBit.data();
+  Groups.Message = GroupMessage.data();
 
   // The other checks go in chunks, before and after the groups.
-  ChunkStart = new int32_t[M + 2];
-  Chunks = 0;
   auto addChunks = [&](int32_t from, int32_t to) {
-    for (int32_t c = from; c < to; ++Chunks) {
-      ChunkStart[Chunks] = c;
+    for (int32_t c = from; c < to;) {
+      ChunkStart.push_back(c);
       const int32_t first = c;
       while (c < to && (c == first || CheckStart[c + 1] - CheckStart[first] <= kChunkEdges)) ++c;
-      ChunkEnd[Chunks] = c;
+      ChunkEnd.push_back(c);
     }
   };
-  ChunkEnd = new int32_t[M + 2];
   addChunks(0, GroupFirst);
-  ChunksBeforeGroups = Chunks;
+  ChunksBeforeGroups = static_cast<int32_t>(ChunkStart.size());
   addChunks(GroupEnd, M);
   const int32_t chunkEdges = std::max(kChunkEdges, widest);
 
-  Message = new float[edges];
-  Posterior = new float[N];
-  NextPosterior = new float[N];
-  HardBits = new int32_t[K]();
-  T = new float[chunkEdges];
-  PhiT = new double[chunkEdges];
-  Bound = new double[chunkEdges];
-  X = new float[chunkEdges];
-  Magnitude = new float[chunkEdges];
-  SumPositive = new bool[chunkEdges];
-}
-
-TFastDecoder::~TFastDecoder() {
-  delete[] CheckStart;
-  delete[] ChunkStart;
-  delete[] ChunkEnd;
-  delete[] GroupBit;
-  delete[] GroupMessage;
-  delete[] EdgeBit;
-  delete[] Message;
-  delete[] Posterior;
-  delete[] NextPosterior;
-  delete[] HardBits;
-  delete[] T;
-  delete[] PhiT;
-  delete[] Bound;
-  delete[] X;
-  delete[] Magnitude;
-  delete[] SumPositive;
+  Message.resize(edges);
+  Posterior.resize(N);
+  NextPosterior.resize(N);
+  HardBits.resize(K);
+  T.resize(chunkEdges);
+  PhiT.resize(chunkEdges);
+  Bound.resize(chunkEdges);
+  X.resize(chunkEdges);
+  Magnitude.resize(chunkEdges);
+  SumPositive.resize(chunkEdges);
 }
 
 int32_t TFastDecoder::Decode(int32_t* out, const float* llr, int32_t iterations) {
   Llr = llr;
   int32_t run = 0;
   if (iterations > 0) {
-    std::memcpy(Posterior, llr, sizeof(float) * N);
-    std::fill(Message, Message + CheckStart[M], 0.0f);
-    std::fill(GroupMessage,
-              GroupMessage + Groups.Count * TCheckGroups::kLanes * TCheckGroups::kDegree, 0.0f);
+    std::copy_n(llr, N, Posterior.begin());
+    std::fill(Message.begin(), Message.end(), 0.0f);
+    std::fill(GroupMessage.begin(), GroupMessage.end(), 0.0f);
     bool satisfied = false;
     while (run < iterations && !satisfied) {
-      std::memcpy(NextPosterior, llr, sizeof(float) * N);
+      std::copy_n(llr, N, NextPosterior.begin());
       for (int32_t chunk = 0; chunk < ChunksBeforeGroups; ++chunk)
         DecodeChunk(ChunkStart[chunk], ChunkEnd[chunk]);
-      if (Groups.Count > 0) PhiKernel->DecodeCheckGroups(Groups, Posterior, NextPosterior);
-      for (int32_t chunk = ChunksBeforeGroups; chunk < Chunks; ++chunk)
+      if (Groups.Count > 0)
+        PhiKernel->DecodeCheckGroups(Groups, Posterior.data(), NextPosterior.data());
+      for (int32_t chunk = ChunksBeforeGroups; chunk < static_cast<int32_t>(ChunkStart.size());
+           ++chunk)
         DecodeChunk(ChunkStart[chunk], ChunkEnd[chunk]);
       std::swap(Posterior, NextPosterior);
       ++run;
@@ -132,7 +109,7 @@ int32_t TFastDecoder::Decode(int32_t* out, const float* llr, int32_t iterations)
     }
     for (int32_t k = 0; k < K; ++k) HardBits[k] = Posterior[k] < 0.0f ? 1 : 0;
   }
-  std::memcpy(out, HardBits, sizeof(int32_t) * K);
+  std::copy(HardBits.begin(), HardBits.end(), out);
   return run;
 }
 
@@ -142,10 +119,10 @@ int32_t TFastDecoder::Decode(int32_t* out, const float* llr, int32_t iterations)
 void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
   const int32_t e0 = CheckStart[firstCheck];
   const int32_t count = CheckStart[endCheck] - e0;
-  const int32_t* bit = EdgeBit + e0;
-  float* message = Message + e0;
+  const int32_t* bit = EdgeBit.data() + e0;
+  float* message = Message.data() + e0;
   for (int32_t i = 0; i < count; ++i) T[i] = Posterior[bit[i]] - message[i];
-  PhiKernel->PhiWithBound(T, PhiT, Bound, count);
+  PhiKernel->PhiWithBound(T.data(), PhiT.data(), Bound.data(), count);
   auto exactPhi = [this](int32_t i) {
     PhiT[i] = TLDPCBlockDecoder::Phi(T[i]);
     Bound[i] = 0.0;
@@ -177,7 +154,7 @@ void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
     }
   }
 
-  PhiKernel->PhiRounded(X, Magnitude, count);
+  PhiKernel->PhiRounded(X.data(), Magnitude.data(), count);
   for (int32_t c = firstCheck; c < endCheck; ++c) {
     const int32_t begin = CheckStart[c] - e0;
     const int32_t end = CheckStart[c + 1] - e0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ldpc/TPhiKernel.h"
 
@@ -16,7 +17,6 @@ class TFastDecoder {
  public:
   explicit TFastDecoder(const TLDPCBlockDecoder& code,
                         const TPhiKernel& kernel = TPhiKernel::Best());
-  ~TFastDecoder();
   TFastDecoder(const TFastDecoder&) = delete;
   TFastDecoder& operator=(const TFastDecoder&) = delete;
 
@@ -34,29 +34,28 @@ class TFastDecoder {
   int32_t N;
   int32_t K;
   int32_t M;
-  int32_t* CheckStart;  // M + 1 offsets into the edge arrays
+  std::vector<int32_t> CheckStart;  // M + 1 offsets into the edge arrays
   // Checks [GroupFirst, GroupEnd) are decoded in groups by the kernel, the others in chunks.
   int32_t GroupFirst = 0;
   int32_t GroupEnd = 0;
   TCheckGroups Groups;
-  int32_t* GroupBit;
-  float* GroupMessage;
-  int32_t* ChunkStart;  // first check of each chunk
-  int32_t* ChunkEnd;    // end of each chunk
-  int32_t Chunks;
-  int32_t ChunksBeforeGroups;
-  int32_t* EdgeBit;      // code bit of each edge, in check order
-  float* Message;        // check-to-bit message of each edge
-  float* Posterior;      // posteriors of the previous iteration
-  float* NextPosterior;  // posteriors being rebuilt
-  int32_t* HardBits;     // hard decisions of the information bits after the last iteration
+  std::vector<int32_t> GroupBit;
+  std::vector<float> GroupMessage;
+  std::vector<int32_t> ChunkStart;  // first check of each chunk
+  std::vector<int32_t> ChunkEnd;    // end of each chunk
+  int32_t ChunksBeforeGroups = 0;
+  std::vector<int32_t> EdgeBit;      // code bit of each edge, in check order
+  std::vector<float> Message;        // check-to-bit message of each edge
+  std::vector<float> Posterior;      // posteriors of the previous iteration
+  std::vector<float> NextPosterior;  // posteriors being rebuilt
+  std::vector<int32_t> HardBits;  // hard decisions of the information bits after the last iteration
   const float* Llr = nullptr;
   // Per-chunk work arrays: the edges' values t, Phi(t) with its bound, the values whose Phi
   // is the outgoing magnitude, and those magnitudes.
-  float* T;
-  double* PhiT;
-  double* Bound;
-  float* X;
-  float* Magnitude;
-  bool* SumPositive;  // sign of each check's sum, by check within the chunk
+  std::vector<float> T;
+  std::vector<double> PhiT;
+  std::vector<double> Bound;
+  std::vector<float> X;
+  std::vector<float> Magnitude;
+  std::vector<char> SumPositive;  // sign of each check's sum, by check within the chunk
 };

@@ -139,7 +139,7 @@ TEST(BadEnvironment, ReadOnlyWorkingDirectoryLeavesConsoleReport) {
   if (writable) GTEST_SKIP() << "this user writes into read-only directories";
 
   const TRun usual = RunWith(param);
-  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Status, 1);
   EXPECT_FALSE(run.HasResult);
   EXPECT_EQ(std::count(run.Stderr.begin(), run.Stderr.end(), '\n'), 1);
   EXPECT_NE(run.Stderr.find("result.txt"), std::string::npos);

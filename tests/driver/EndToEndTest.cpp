@@ -148,20 +148,6 @@ TEST(EndToEnd, BrokenParameterFileEndsSilently) {
   }
 }
 
-TEST(EndToEnd, UnwritableResultFileLeavesConsoleReport) {
-  TRunDirectory dir;
-  std::filesystem::create_directory(dir.Dir() / "result.txt");
-  const auto param = ParamFile("0.6", "0.6", "0.1", 64800, 20, 0, 250, 10);
-  const TRun run = dir.Run(param.c_str());
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(std::count(run.Stderr.begin(), run.Stderr.end(), '\n'), 1);
-  EXPECT_NE(run.Stderr.find("result.txt"), std::string::npos);
-  const auto console = MaskedLines(run.Stdout);
-  EXPECT_NE(std::find(console.begin(), console.end(),
-                      "  Blocks = 2 Bits = 64800 ChErr = 18331, LDPCErr = 5682, LDPCBLErr = 2"),
-            console.end());
-}
-
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(EndToEnd, ExhaustedMemoryAtStartUpIsReported) {
   TRunDirectory dir;

@@ -14,41 +14,6 @@ using namespace runtest;
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-// Sanitizer builds decode a block many times slower.
-constexpr std::chrono::seconds kPatience{120};
-
-template <class Condition>
-bool WaitUntil(Condition&& condition, std::chrono::seconds patience = kPatience) {
-  const auto deadline = TClock::now() + patience;
-  while (!condition()) {
-    if (TClock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// Whether `pid` has ended, leaving it to be waited for.
-bool HasEnded(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
-}
-
-// The wait status of `pid`, or -1 when it does not end in time (it is then killed).
-int WaitForExit(pid_t pid) {
-  int status = 0;
-  if (WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) return status;
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
-bool Contains(const std::filesystem::path& path, const std::string& text) {
-  return ReadFile(path).find(text) != std::string::npos;
-}
-
 // Checks that `text` is the header followed by point lines, each followed by zero or more
 // complete reports (four lines and an empty line), with nothing after the last complete piece.
 // Returns the number of progress reports.
@@ -213,6 +178,7 @@ TEST_P(KeyWaitOnTerminal, RawWhileWaitingAndRestoredAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, KeyWaitOnTerminal,
                          testing::Values(TKeyWaitCase{"Key", 0}, TKeyWaitCase{"Sigint", SIGINT},
+                                         TKeyWaitCase{"Sigquit", SIGQUIT},
                                          TKeyWaitCase{"Sigterm", SIGTERM},
                                          TKeyWaitCase{"Sighup", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.Name); });

@@ -23,7 +23,7 @@ std::vector<std::string> RunInProcess(const TParameters& params, int32_t workers
   options.Kernel = kernel;
   options.Console = console;
   options.ResultPath = path.c_str();
-  EXPECT_EQ(RunSimulation(params, options), 0);
+  EXPECT_EQ(RunSimulation(params, options).ExitStatus, 0);
   std::fclose(console);
   return MaskedLines(ReadFile(path));
 }

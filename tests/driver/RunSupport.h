@@ -1,15 +1,18 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Runs the real ldpcsim executable in a fresh temporary directory.
@@ -55,12 +58,13 @@ class TRunDirectory {
   const std::filesystem::path& Dir() const { return Path; }
 
   // `param` is written as param.dat unless null; `prefix` wraps the command (e.g. a ulimit);
-  // `input` is the shell redirection of standard input.
+  // `input` and `output` are the shell redirections of standard input and of the two outputs.
   TRun Run(const char* param, const std::string& prefix = "",
-           const std::string& input = "< /dev/null") const {
+           const std::string& input = "< /dev/null",
+           const std::string& output = "> stdout.txt 2> stderr.txt") const {
     if (param) WriteFile(Path / "param.dat", param);
     const std::string command = "cd '" + Path.string() + "' && " + prefix + "'" + LDPCSIM_BINARY +
-                                "' " + input + " > stdout.txt 2> stderr.txt";
+                                "' " + input + " " + output;
     TRun run;
     const int raw = std::system(command.c_str());
     run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -72,9 +76,10 @@ class TRunDirectory {
   }
 
   // Starts the executable without waiting for it and returns its process id: standard input
-  // from `inputFd`, output to stdout.txt and stderr.txt, every signal unblocked and SIGINT,
-  // SIGTERM and SIGHUP at their default action whatever the caller set. `param` as for Run.
-  pid_t Start(const char* param, int inputFd) const {
+  // from `inputFd`, standard output to `outputFd` (stdout.txt when negative), standard error to
+  // stderr.txt, every signal unblocked and at its default action whatever the caller set, no
+  // core dump. `param` as for Run.
+  pid_t Start(const char* param, int inputFd, int outputFd = -1) const {
     if (param) WriteFile(Path / "param.dat", param);
     const std::string dir = Path.string();
     const pid_t pid = fork();
@@ -82,9 +87,12 @@ class TRunDirectory {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, SIG_DFL);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (chdir(dir.c_str()) != 0 || dup2(inputFd, STDIN_FILENO) < 0) _exit(127);
-    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out =
+        outputFd >= 0 ? outputFd : open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
       _exit(127);
@@ -95,6 +103,41 @@ class TRunDirectory {
  private:
   std::filesystem::path Path;
 };
+
+using TSteadyClock = std::chrono::steady_clock;
+
+// Sanitizer builds decode a block many times slower.
+constexpr std::chrono::seconds kPatience{120};
+
+template <class Condition>
+bool WaitUntil(Condition&& condition, std::chrono::seconds patience = kPatience) {
+  const auto deadline = TSteadyClock::now() + patience;
+  while (!condition()) {
+    if (TSteadyClock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Whether `pid` has ended, leaving it to be waited for.
+inline bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// The wait status of `pid`, or -1 when it does not end in time (it is then killed).
+inline int WaitForExit(pid_t pid) {
+  int status = 0;
+  if (WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) return status;
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+inline bool Contains(const std::filesystem::path& path, const std::string& text) {
+  return ReadFile(path).find(text) != std::string::npos;
+}
 
 inline bool IsDigits(const std::string& s, size_t from, size_t count) {
   if (from + count > s.size()) return false;

@@ -12,14 +12,15 @@ trap 'rm -rf "$work"' EXIT
 tiny=$'EbN0_low=0.6\nEbN0_high=0.6\nEbN0_step=0.1\nvolume=32400\nmaxBlockErr=20\nkst=0\nshowStep=1\niter=2\n'
 
 failed=0
-# check NAME PARAM RESULT_IS_DIRECTORY TEXT FILE: FILE must hold TEXT, or be empty when TEXT is.
+# check NAME PARAM RESULT_IS_DIRECTORY TEXT FILE STATUS: FILE must hold TEXT, or be empty when
+# TEXT is, and the program must end with STATUS.
 check() {
   local name=$1 dir="$work/$1"
   mkdir "$dir"
   [[ -n $2 ]] && printf '%s' "$2" > "$dir/param.dat"
   [[ $3 == yes ]] && mkdir "$dir/result.txt"
   local status=0
-  (cd "$dir" && valgrind -q --tool=memcheck --error-exitcode=1 --leak-check=full \
+  (cd "$dir" && valgrind -q --tool=memcheck --error-exitcode=99 --leak-check=full \
     --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
     --log-file=valgrind.log "$binary" < /dev/null > stdout.txt 2> stderr.txt) || status=$?
   local expected=yes
@@ -28,7 +29,7 @@ check() {
   else
     grep -qF -- "$4" "$dir/$5" || expected=no
   fi
-  if [[ $status -ne 0 || -s $dir/valgrind.log || $expected == no ]]; then
+  if [[ $status -ne $6 || -s $dir/valgrind.log || $expected == no ]]; then
     echo "valgrind: $name: FAILED (exit $status, output as expected: $expected)"
     cat "$dir/valgrind.log" "$dir/stderr.txt"
     failed=1
@@ -37,7 +38,7 @@ check() {
   fi
 }
 
-check one-block "$tiny" no "  --Blocks = 1 Bits = 32400" result.txt
-check no-result-file "$tiny" yes "  Blocks = 1 Bits = 32400" stdout.txt
-check no-param-file "" no "" stdout.txt
+check one-block "$tiny" no "  --Blocks = 1 Bits = 32400" result.txt 0
+check no-result-file "$tiny" yes "  Blocks = 1 Bits = 32400" stdout.txt 1
+check no-param-file "" no "" stdout.txt 0
 exit $failed

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The result file of a run, opened so that nothing is lost or mixed: it must be a regular file
+// (a FIFO or a device is never opened for writing), and the run holds an exclusive advisory lock
+// on it from opening to closing, taken before the file is truncated, so a second run in the same
+// directory cannot overwrite it. Every write and flush is checked: at the first failure one line
+// on standard error names the file and the reason, and nothing more is written to it.
+class TResultFile {
+ public:
+  enum class TOpenOutcome {
+    Opened,
+    CannotCreate,  // reported on standard error; the run goes on without the file
+    InUse,         // another run holds the lock; reported on standard error, file untouched
+  };
+
+  TResultFile() = default;
+  ~TResultFile();
+  TResultFile(const TResultFile&) = delete;
+  TResultFile& operator=(const TResultFile&) = delete;
+
+  TOpenOutcome Open(const char* path);
+
+  bool IsOpen() const { return Stream != nullptr; }
+  // Whether every report reached the file: false when it could not be created or a write,
+  // flush or close failed.
+  bool IsComplete() const { return Complete; }
+
+  void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void Flush();
+  // Closes the file (releasing the lock) and checks that the last buffered data were written.
+  void Close();
+
+ private:
+  void Fail(const char* reason);
+
+  std::string Path;
+  FILE* Stream = nullptr;
+  bool Complete = false;
+};
