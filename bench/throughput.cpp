@@ -1,5 +1,5 @@
-// Decoding throughput of the block loop: the plain sequential path (one thread, the decoder as
-// specified, C library Phi) against the fast path (worker threads, fast decoder), on fixed
+// Decoding throughput of the block loop: the plain sequential path (one thread, the plain
+// reference decoder, C library Phi) against the fast path (worker threads, fast decoder), on fixed
 // cases with fixed seeds. Prints information kbit/s of each path and their ratio, and exits
 // with status 1 if any counter differs between the paths.
 //
