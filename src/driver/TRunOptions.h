@@ -25,6 +25,6 @@ struct TRunOptions {
   const TClock* Clock = &TClock::System();
   TThreadStarter StartThread = [](std::function<void()> body) { return std::thread(body); };
 
-  // The program's own choice: one worker per hardware thread, the widest kernel.
+  // The program's own choice: one worker per core the process may use, the widest kernel.
   static TRunOptions Default();
 };

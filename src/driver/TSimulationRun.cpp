@@ -1,17 +1,16 @@
 #include "driver/TSimulationRun.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <system_error>
-#include <thread>
 
 #include "channel/CChannelAWGN_BPSK.h"
 #include "driver/TBlockLoop.h"
 #include "driver/TReportWriter.h"
 #include "driver/TResultFile.h"
+#include "driver/UsableCores.h"
 #include "ldpc/TLDPCBlockDecoder.h"
 
 namespace {
@@ -44,7 +43,7 @@ void Sweep(const TParameters& params, TBlockLoop& loop, CChannel& channel, TRepo
 
 TRunOptions TRunOptions::Default() {
   TRunOptions options;
-  options.Workers = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  options.Workers = UsableCores();
   return options;
 }
 
