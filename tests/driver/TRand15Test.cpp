@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "driver/TRand15.h"
+
+namespace {
+
+constexpr uint64_t kInfoBits = 32400;  // draws per block
+constexpr uint64_t kPeriod = uint64_t{1} << 32;
+
+uint32_t Stepped(uint32_t state, uint64_t draws) {
+  TRand15 rand15;
+  rand15.SetState(state);
+  for (uint64_t i = 0; i < draws; ++i) {
+    rand15.Next();
+  }
+  return rand15.GetState();
+}
+
+TEST(Rand15Jump, EqualsDrawingOneByOne) {
+  for (const uint32_t start : {1u, 0u, 0xFFFFFFFFu, 0x9E3779B9u}) {
+    for (const uint64_t draws : {uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{3}, kInfoBits,
+                                 5 * kInfoBits + 7, uint64_t{10000000}}) {
+      TRand15 jumped;
+      jumped.SetState(start);
+      jumped.Jump(draws);
+      EXPECT_EQ(jumped.GetState(), Stepped(start, draws)) << start << " + " << draws;
+    }
+  }
+}
+
+// The generator runs through all 2^32 states, so jumps of whole periods come back to the start.
+TEST(Rand15Jump, LongJumpsAgreeWithTheFullPeriod) {
+  for (const uint32_t start : {1u, 0xFFFFFFFFu, 0x9E3779B9u}) {
+    EXPECT_EQ(TRand15::StateAfter(start, kPeriod), start);
+    EXPECT_EQ(TRand15::StateAfter(start, 3 * kPeriod), start);
+    EXPECT_EQ(TRand15::StateAfter(start, kPeriod + 12345), Stepped(start, 12345));
+    EXPECT_NE(TRand15::StateAfter(start, kPeriod / 2), start);
+  }
+}
+
+TEST(Rand15Jump, LongJumpEqualsItsPiecesInTurn) {
+  const uint64_t draws = 1000003 * kInfoBits;
+  EXPECT_EQ(TRand15::StateAfter(1, draws),
+            TRand15::StateAfter(TRand15::StateAfter(1, 1000000 * kInfoBits), 3 * kInfoBits));
+}
+
+}  // namespace
