@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "random/RandomJump.h"
+
 void CRandom::Init(uint32_t seed) {
-  Mask21 = 2097151u;
-  Mask31 = 2147483647u;
+  Mask21 = kMask21;
+  Mask31 = kMask31;
   U = seed;
-  V = 7799u;
+  V = kSeedV;
   Mask10 = 1023u;
   Mask15 = 32767u;
 }
@@ -14,26 +16,21 @@ void CRandom::Init(uint32_t seed) {
 float CRandom::Uniform() {
   uint32_t u = U;
   uint32_t v = V;
-  for (int step = 0; step < 6; ++step) {
-    const uint32_t nextU = Mask21 & v;
-    const uint32_t nextV = Mask31 & ((v >> 21) ^ ((u ^ v) << 10));
-    u = nextU;
-    v = nextV;
+  for (int step = 0; step < kStepsPerUniform; ++step) {
+    Step(u, v, Mask21, Mask31);
   }
   U = u;
   V = v;
-  return static_cast<float>(static_cast<double>(V) / static_cast<double>(Mask31));
+  return UniformValue(V, Mask31);
 }
 
 bool CRandom::PolarDeviate(float u1, float u2, float& deviate) {
-  const float x1 = static_cast<float>(2.0 * u1 - 1.0);
-  const float x2 = static_cast<float>(2.0 * u2 - 1.0);
-  const float s = static_cast<float>(static_cast<double>(x1) * x1 + static_cast<double>(x2) * x2);
-  if (s > 1.0f || s == 0.0f) {
+  const TPolarPoint point = PolarPoint(u1, u2);
+  if (!point.Accepted()) {
     return false;
   }
-  const float logS = static_cast<float>(std::log(static_cast<double>(s)));
-  deviate = static_cast<float>(x1 * std::sqrt((-2.0 * logS) / s));
+  const float logS = static_cast<float>(std::log(static_cast<double>(point.S)));
+  deviate = static_cast<float>(point.X1 * std::sqrt((-2.0 * logS) / point.S));
   return true;
 }
 
@@ -46,4 +43,8 @@ float CRandom::Gauss() {
       return deviate;
     }
   }
+}
+
+void CRandom::Jump(uint64_t uniforms) {
+  SetState(JumpUniforms(GetState(), uniforms));
 }
