@@ -17,9 +17,10 @@
 // beside any other call on the same table.
 class TDeviateIndex {
  public:
-  // Attempts per chunk: large enough that the jump to a chunk is cheap beside counting it and
-  // the table stays small (one count per about 51,500 deviates), small enough that the
-  // skip pass inside one chunk costs little beside drawing a block.
+  // Attempts per chunk: large enough that the jump to a chunk costs about 1% of counting it and
+  // the table stays small (8 bytes per about 12,900 deviates, 40 per block), small enough that
+  // the skip pass inside one chunk, which the block loop pays for every block, costs about 1% of
+  // drawing the block's deviates.
   static constexpr int64_t kChunkAttempts = 16384;
 
   explicit TDeviateIndex(uint32_t seed) : Seed(seed) {}
