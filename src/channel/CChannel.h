@@ -34,6 +34,9 @@ class CChannel {
 
   // Takes effect at the next Init.
   void SetSeed(int32_t seed);
+  // Sets the noise generator, seeded by Init, to a state of its stream (e.g. where a block's
+  // noise starts), so that transmission goes on from there.
+  void SetNoiseState(const TRandomState& state) { Rng->SetState(state); }
   // Stores Es/N0 in dB and runs Init.
   bool SetEsN0(float esN0);
 

@@ -4,8 +4,10 @@
 #include <climits>
 
 #include "channel/CChannel.h"
-#include "ldpc/TFastDecoder.h"
+#include "driver/BlockSteps.h"
+#include "driver/TThreadExecutor.h"
 #include "ldpc/TLDPCBlockDecoder.h"
+#include "ldpc/TPhiKernel.h"
 
 TBlockLoop::TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code,
                        const TRunOptions& options)
@@ -13,44 +15,21 @@ TBlockLoop::TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code,
       Code(code),
       K(code.GetDataLength()),
       N(code.GetCodeLength()),
-      Iterations(code.GetIterations()) {
-  const int32_t workers = std::max(options.Workers, 0);
-  // Two blocks per worker keep every worker busy while the oldest block waits for its commit.
-  Slots = workers > 0 ? 2 * workers : 1;
-  Blocks.resize(Slots);
-  for (TBlock& block : Blocks) {
-    block.InfoBits.resize(K);
-    block.CodeBits.resize(N);
-    block.DecodedBits.resize(N);
-    block.Llrs.resize(N);
-  }
-  if (workers == 0) return;
-  const TPhiKernel& kernel = options.Kernel ? *options.Kernel : TPhiKernel::Best();
-  for (int32_t w = 0; w < workers; ++w)
-    Decoders.push_back(std::make_unique<TFastDecoder>(code, kernel));
-  Threads.reserve(workers);
-  try {
-    for (const auto& decoder : Decoders)
-      Threads.push_back(options.StartThread([this, &decoder] { WorkerMain(*decoder); }));
-  } catch (...) {
-    StopWorkers();
-    throw;
+      InfoBits(K),
+      CodeBits(N),
+      DecodedBits(K),
+      Llrs(N),
+      NoiseChunks(static_cast<uint32_t>(params.kst)) {
+  if (options.MakeExecutor) {
+    Executor = options.MakeExecutor(code, params.kst, code.GetIterations());
+  } else if (options.Workers > 0) {
+    const TPhiKernel& kernel = options.Kernel ? *options.Kernel : TPhiKernel::Best();
+    Executor = std::make_unique<TThreadExecutor>(code, kernel, params.kst, code.GetIterations(),
+                                                 options.Workers, options.StartThread);
   }
 }
 
-TBlockLoop::~TBlockLoop() {
-  StopWorkers();
-}
-
-void TBlockLoop::StopWorkers() {
-  {
-    std::lock_guard<std::mutex> lock(Mutex);
-    Closing = true;
-  }
-  WorkAvailable.notify_all();
-  for (std::thread& thread : Threads) thread.join();
-  Threads.clear();
-}
+TBlockLoop::~TBlockLoop() = default;
 
 int32_t TBlockLoop::BlockLimit(int32_t volume, int32_t dataLength, int32_t codeLength) {
   if (volume <= 0) return 0;
@@ -62,105 +41,96 @@ int32_t TBlockLoop::BlockLimit(int32_t volume, int32_t dataLength, int32_t codeL
 TPointCounters TBlockLoop::RunPoint(TReportWriter& reports, const TClockReading& reference) {
   if (Params.maxBlockErr <= 0) return TPointCounters{};
   const int32_t limit = BlockLimit(Params.volume, K, N);
-  return Threads.empty() ? RunSequential(limit, reports, reference)
-                         : RunParallel(limit, reports, reference);
+  return Executor ? RunDistributed(limit, reports, reference)
+                  : RunSequential(limit, reports, reference);
 }
 
 TPointCounters TBlockLoop::RunSequential(int32_t limit, TReportWriter& reports,
                                          const TClockReading& reference) {
   TPointCounters counters;
-  TBlock& block = Blocks[0];
   while (counters.Blocks < limit) {
-    Produce(block);
-    Code.Decode(block.DecodedBits.data(), block.Llrs.data());
-    if (Commit(block, counters, reports, reference)) break;
+    DrawInformationBits(Rand15, InfoBits.data(), K);
+    Code.Encode(InfoBits.data(), CodeBits.data());
+    Channel->Transmit(CodeBits.data(), Llrs.data(), N);
+    const int32_t chErr = NegateAndCountChannelErrors(Llrs.data(), CodeBits.data(), N);
+    Code.Decode(DecodedBits.data(), Llrs.data());
+    const int32_t ldpcErr = CountBitErrors(DecodedBits.data(), InfoBits.data(), K);
+    if (Commit(chErr, ldpcErr, counters, reports, reference)) break;
   }
   return counters;
 }
 
-TPointCounters TBlockLoop::RunParallel(int32_t limit, TReportWriter& reports,
-                                       const TClockReading& reference) {
+TPointCounters TBlockLoop::RunDistributed(int32_t limit, TReportWriter& reports,
+                                          const TClockReading& reference) {
+  ++Point;
+  DoneBlocks.clear();
+  NextBlock = 0;
+  const uint32_t pointStart = Rand15.GetState();
+  const float esN0 = Channel->GetEsN0();
   TPointCounters counters;
-  int64_t produced = 0;
-  int64_t committed = 0;
+  int32_t committed = 0;
   bool stopped = false;
-  {
-    std::lock_guard<std::mutex> lock(Mutex);
-    Queued = Taken = 0;
-  }
-  for (;;) {
-    while (produced < limit && produced - committed < Slots) {
-      TBlock& block = Blocks[produced % Slots];
-      Produce(block);
-      {
-        std::lock_guard<std::mutex> lock(Mutex);
-        block.Decoded = false;
-        Queued = ++produced;
-      }
-      WorkAvailable.notify_one();
-    }
-    if (committed == produced) break;
-    const TBlock& block = Blocks[committed % Slots];
-    {
-      std::unique_lock<std::mutex> lock(Mutex);
-      BlockDecoded.wait(lock, [&] { return block.Decoded; });
-    }
-    ++committed;
-    if (Commit(block, counters, reports, reference)) {
-      stopped = true;
-      break;
+  while (!stopped && committed < limit) {
+    HandOut(limit, esN0, pointStart);
+    Take(Executor->Receive());
+    for (auto next = DoneBlocks.find(committed); !stopped && next != DoneBlocks.end();
+         next = DoneBlocks.find(committed)) {
+      ++committed;
+      stopped = Commit(next->second.ChErr, next->second.LDPCErr, counters, reports, reference);
+      DoneBlocks.erase(next);
     }
   }
-  if (stopped) {
-    // Take back the blocks no worker has started and wait for those being decoded.
-    std::unique_lock<std::mutex> lock(Mutex);
-    Queued = Taken;
-    BlockDecoded.wait(lock, [&] {
-      for (int64_t b = committed; b < Taken; ++b)
-        if (!Blocks[b % Slots].Decoded) return false;
-      return true;
-    });
-    Rand15.SetState(Blocks[(committed - 1) % Slots].Rand15After);
-  }
+  // Blocks still out belong to this point: their results are dropped when they arrive.
+  Rand15.SetState(TRand15::StateAfter(pointStart, static_cast<uint64_t>(committed) * K));
   return counters;
 }
 
-void TBlockLoop::WorkerMain(TFastDecoder& decoder) {
-  std::unique_lock<std::mutex> lock(Mutex);
-  for (;;) {
-    WorkAvailable.wait(lock, [&] { return Closing || Taken < Queued; });
-    if (Closing) return;
-    TBlock& block = Blocks[Taken++ % Slots];
-    lock.unlock();
-    decoder.Decode(block.DecodedBits.data(), block.Llrs.data(), Iterations);
-    lock.lock();
-    block.Decoded = true;
-    BlockDecoded.notify_one();
+void TBlockLoop::HandOut(int32_t limit, float esN0, uint32_t pointStart) {
+  while (Outstanding < Executor->Capacity() && NextBlock < limit) {
+    TWork work;
+    // The chunks of the blocks the executor will take next are counted first.
+    const int64_t ahead = std::min(NextBlock + Executor->Capacity(), limit - 1);
+    if (ChunksRequested < NoiseChunks.ChunksNeeded(ahead * N)) {
+      work.Kind = TWork::kCountChunk;
+      work.Chunk = ChunksRequested++;
+    } else if (const auto start = NoiseChunks.Locate(static_cast<int64_t>(NextBlock) * N)) {
+      work.Kind = TWork::kMakeBlock;
+      work.Block = NextBlock;
+      work.Point = Point;
+      work.Chunk = start->Chunk;
+      work.Skip = start->Skip;
+      work.Rand15State = TRand15::StateAfter(pointStart, static_cast<uint64_t>(NextBlock) * K);
+      work.EsN0 = esN0;
+      ++NextBlock;
+    } else {
+      return;
+    }
+    Executor->Submit(work);
+    ++Outstanding;
   }
 }
 
-void TBlockLoop::Produce(TBlock& block) {
-  for (int32_t i = 0; i < K; ++i) block.InfoBits[i] = Rand15.Next() / 32767.0 > 0.5 ? 1 : 0;
-  block.Rand15After = Rand15.GetState();
-  Code.Encode(block.InfoBits.data(), block.CodeBits.data());
-  Channel->Transmit(block.CodeBits.data(), block.Llrs.data(), N);
-  int32_t errors = 0;
-  for (int32_t i = 0; i < N; ++i) {
-    block.Llrs[i] = -block.Llrs[i];
-    errors += (block.Llrs[i] < 0.0f ? 1 : 0) != block.CodeBits[i];
+void TBlockLoop::Take(const TWorkDone& done) {
+  --Outstanding;
+  if (done.Kind == TWork::kCountChunk) {
+    EarlyChunks[done.Chunk] = done.Accepted;
+    for (auto next = EarlyChunks.find(NoiseChunks.KnownChunks()); next != EarlyChunks.end();
+         next = EarlyChunks.find(NoiseChunks.KnownChunks())) {
+      NoiseChunks.AppendChunk(next->second);
+      EarlyChunks.erase(next);
+    }
+  } else if (done.Point == Point) {
+    DoneBlocks[done.Block] = done;
   }
-  block.ChErr = errors;
 }
 
-bool TBlockLoop::Commit(const TBlock& block, TPointCounters& counters, TReportWriter& reports,
-                        const TClockReading& reference) const {
-  counters.ChErr += block.ChErr;
+bool TBlockLoop::Commit(int32_t chErr, int32_t ldpcErr, TPointCounters& counters,
+                        TReportWriter& reports, const TClockReading& reference) const {
+  counters.ChErr += chErr;
   counters.ChBits += N;
   counters.Blocks += 1;
-  int32_t errors = 0;
-  for (int32_t i = 0; i < K; ++i) errors += block.DecodedBits[i] != block.InfoBits[i];
-  counters.LDPCErr += errors;
-  if (errors > 0) counters.LDPCBLErr += 1;
+  counters.LDPCErr += ldpcErr;
+  if (ldpcErr > 0) counters.LDPCBLErr += 1;
   counters.Bits += K;
   // A showStep of 0 writes no progress report.
   if (Params.showStep != 0 && counters.Blocks % Params.showStep == 0)

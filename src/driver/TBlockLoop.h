@@ -1,10 +1,8 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "driver/TParameters.h"
@@ -12,23 +10,26 @@
 #include "driver/TRand15.h"
 #include "driver/TReportWriter.h"
 #include "driver/TRunOptions.h"
+#include "driver/TWork.h"
+#include "random/TDeviateIndex.h"
 
 class CChannel;
-class TFastDecoder;
 class TLDPCBlockDecoder;
 
 // The block loop of one point: draws information bits, encodes, transmits, counts channel
 // errors on the negated LLRs, decodes and counts decoded errors, block after block, until the
 // volume of information bits is reached or the block errors reach maxBlockErr.
 //
-// With workers, the calling thread produces blocks in order and worker threads decode them,
-// each with its own decoder; results are committed strictly in block order, where the stop
-// rules and progress reports apply exactly as in the sequential loop. Blocks decoded past a
-// stop are discarded and the information-bit generator is set back to its state after the last
-// committed block, so every count and every later block equal those of the sequential loop.
-//
-// The worker threads are started last, after every buffer and decoder exists; when one cannot
-// be started, those already running are stopped and joined before the constructor throws.
+// Without an executor this is done in order on the calling thread with the plain decoder: the
+// reference. With one, the calling thread coordinates: it hands out block numbers, and any
+// worker makes block b by itself (the information bits from the generator jumped b * K draws
+// on from the point's start, the noise from where deviate b * N of the noise stream starts) and
+// decodes it. Where the noise of a block starts is found from the accepted attempts of the
+// stream's chunks, which the workers count too, once per run: every point has the same noise
+// stream. Results are committed strictly in block order, where the stop rules and progress
+// reports apply exactly as in the sequential loop; blocks done past a stop are dropped, and the
+// next point starts from the generator state after the last committed block. Every count thus
+// equals the sequential loop's. The coordinator's work per block is a few integer operations.
 class TBlockLoop {
  public:
   TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code, const TRunOptions& options);
@@ -48,45 +49,39 @@ class TBlockLoop {
   static int32_t BlockLimit(int32_t volume, int32_t dataLength, int32_t codeLength);
 
  private:
-  struct TBlock {
-    std::vector<int32_t> InfoBits;
-    std::vector<int32_t> CodeBits;
-    std::vector<int32_t> DecodedBits;
-    std::vector<float> Llrs;
-    int32_t ChErr = 0;
-    uint32_t Rand15After = 0;  // generator state after this block's information bits
-    bool Decoded = false;
-  };
-
-  void Produce(TBlock& block);
-  // Adds a decoded block to the counters; returns true when the point is to end.
-  bool Commit(const TBlock& block, TPointCounters& counters, TReportWriter& reports,
-              const TClockReading& reference) const;
   TPointCounters RunSequential(int32_t limit, TReportWriter& reports,
                                const TClockReading& reference);
-  TPointCounters RunParallel(int32_t limit, TReportWriter& reports, const TClockReading& reference);
-  void WorkerMain(TFastDecoder& decoder);
-  // Asks the workers to end and joins them.
-  void StopWorkers();
+  TPointCounters RunDistributed(int32_t limit, TReportWriter& reports,
+                                const TClockReading& reference);
+  // Adds one block's counts; returns true when the point is to end.
+  bool Commit(int32_t chErr, int32_t ldpcErr, TPointCounters& counters, TReportWriter& reports,
+              const TClockReading& reference) const;
+  // Hands out what the executor may take: chunk counts the next blocks need, then blocks whose
+  // noise start is known.
+  void HandOut(int32_t limit, float esN0, uint32_t pointStart);
+  void Take(const TWorkDone& done);
 
   const TParameters Params;
   TLDPCBlockDecoder& Code;
   CChannel* Channel = nullptr;
   TRand15 Rand15;
-  int32_t K;
-  int32_t N;
-  int32_t Iterations;  // read once: the workers never touch the code object
-  int32_t Slots;
-  std::vector<TBlock> Blocks;
-  std::vector<std::unique_ptr<TFastDecoder>> Decoders;
-  std::vector<std::thread> Threads;
+  const int32_t K;
+  const int32_t N;
 
-  // Shared with the workers, under Mutex: blocks [0, Queued) of the point have been produced,
-  // [0, Taken) handed to a worker; a block's Decoded flag is set when its decoding is done.
-  std::mutex Mutex;
-  std::condition_variable WorkAvailable;
-  std::condition_variable BlockDecoded;
-  int64_t Queued = 0;
-  int64_t Taken = 0;
-  bool Closing = false;
+  // The sequential loop's block.
+  std::vector<int32_t> InfoBits;
+  std::vector<int32_t> CodeBits;
+  std::vector<int32_t> DecodedBits;
+  std::vector<float> Llrs;
+
+  // The distributed loop: the noise stream's chunk counts known so far, in order, and those that
+  // arrived ahead of their turn; the blocks of the current point done and not yet committed.
+  TDeviateIndex NoiseChunks;
+  std::map<int64_t, int64_t> EarlyChunks;
+  int64_t ChunksRequested = 0;
+  std::map<int32_t, TWorkDone> DoneBlocks;
+  int64_t Point = 0;
+  int32_t Outstanding = 0;
+  int32_t NextBlock = 0;
+  std::unique_ptr<TWorkExecutor> Executor;
 };

@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "driver/TClock.h"
 
+class TLDPCBlockDecoder;
+class TWorkExecutor;
 struct TPhiKernel;
 
 // How a run decodes and where it writes. The program uses the defaults; tests and benchmarks
@@ -14,10 +17,18 @@ struct TPhiKernel;
 struct TRunOptions {
   // Starts a thread running its argument; throws std::system_error when it cannot.
   using TThreadStarter = std::function<std::thread(std::function<void()>)>;
+  // Makes the executor of the block loop's work for the code, the seed kst and the iteration
+  // count.
+  using TExecutorMaker = std::function<std::unique_ptr<TWorkExecutor>(
+      const TLDPCBlockDecoder& code, int32_t kst, int32_t iterations)>;
 
-  // 0: every block decoded on the calling thread by the plain decoder. n > 0: blocks decoded by
-  // n worker threads with the fast decoder, committed in block order (identical counts).
+  // 0: every block made and decoded on the calling thread by the plain decoder. n > 0: blocks
+  // made and decoded by n worker threads with the fast decoder, committed in block order
+  // (identical counts).
   int32_t Workers = 0;
+  // When set, the block loop's work goes to the executor it makes (e.g. other processes), and
+  // Workers, Kernel and StartThread are the maker's to use.
+  TExecutorMaker MakeExecutor;
   // Phi kernel of the fast decoder; null selects the widest one the processor runs.
   const TPhiKernel* Kernel = nullptr;
   FILE* Console = stdout;

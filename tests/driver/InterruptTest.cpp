@@ -14,42 +14,6 @@ using namespace runtest;
 
 namespace {
 
-// Checks that `text` is the header followed by point lines, each followed by zero or more
-// complete reports (four lines and an empty line), with nothing after the last complete piece.
-// Returns the number of progress reports.
-int ExpectCompleteReports(const std::string& text) {
-  EXPECT_TRUE(text.ends_with("\n"));
-  const std::vector<std::string> lines = MaskedLines(text);
-  constexpr size_t kHeaderLines = 8;
-  EXPECT_GE(lines.size(), kHeaderLines);
-  if (lines.size() < kHeaderLines) return 0;
-  EXPECT_EQ(lines[0], "DVB-S2 Low-density Parity-Check Codes Simulator");
-  EXPECT_EQ(lines[kHeaderLines - 1], "Start time: <masked>");
-  int progress = 0;
-  bool inPoint = false;
-  for (size_t i = kHeaderLines; i < lines.size();) {
-    if (lines[i].starts_with("EbN0=")) {
-      inPoint = true;
-      ++i;
-      continue;
-    }
-    EXPECT_TRUE(inPoint) << "report before any point line at line " << i + 1;
-    const std::string mark = lines[i].starts_with("  --") ? "  --" : "  ";
-    EXPECT_TRUE(lines[i].starts_with(mark + "Blocks = ")) << "line " << i + 1 << ": " << lines[i];
-    if (lines.size() - i < 5) {
-      ADD_FAILURE() << "file ends inside the report that starts at line " << i + 1;
-      return progress;
-    }
-    EXPECT_TRUE(lines[i + 1].starts_with(mark + "ChBER = ")) << "line " << i + 2;
-    EXPECT_EQ(lines[i + 2], mark + "Modeling time: <masked>") << "line " << i + 3;
-    EXPECT_EQ(lines[i + 3], mark + "Decoding speed: <masked>") << "line " << i + 4;
-    EXPECT_EQ(lines[i + 4], "") << "line " << i + 5;
-    if (mark == "  --") ++progress;
-    i += 5;
-  }
-  return progress;
-}
-
 // SIGINT in the middle of a long sweep ends the program at once; result.txt keeps every report
 // completed before it and no piece of the one under way.
 TEST(Interrupt, DuringRunLeavesOnlyCompleteReports) {

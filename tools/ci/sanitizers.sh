@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 
-common=(-G Ninja -DLDPCSIM_WERROR=ON -DLDPCSIM_BUILD_BENCH=OFF)
+# ldpcsim-mpi is left out: the MPI library itself does not run clean under the sanitizers.
+common=(-G Ninja -DLDPCSIM_WERROR=ON -DLDPCSIM_BUILD_BENCH=OFF -DLDPCSIM_USE_MPI=OFF)
 case "${1:-}" in
   address)
     dir="${BUILD_DIR:-build-asan}"

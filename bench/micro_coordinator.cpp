@@ -1,0 +1,73 @@
+// The coordinating thread's own cost per block: the block loop hands out block numbers and chunk
+// counts, takes the results and commits them in order, against an executor that answers at once
+// (every chunk with its mean count, every block without an error). What is measured per block is
+// all the coordinator does; the workers' making and decoding is left out. Fixed parameters.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+
+#include "channel/CChannelAWGN_BPSK.h"
+#include "driver/TBlockLoop.h"
+#include "driver/TReportWriter.h"
+#include "ldpc/TLDPCBlockDecoder.h"
+#include "random/TDeviateIndex.h"
+
+namespace {
+
+class TInstantExecutor final : public TWorkExecutor {
+ public:
+  int32_t Capacity() const override { return 64; }
+  void Submit(const TWork& work) override {
+    TWorkDone done;
+    done.Kind = work.Kind;
+    done.Block = work.Block;
+    done.Point = work.Point;
+    done.Chunk = work.Chunk;
+    done.Accepted = TDeviateIndex::kChunkAttempts * 785 / 1000;
+    Done.push_back(done);
+  }
+  TWorkDone Receive() override {
+    const TWorkDone done = Done.front();
+    Done.pop_front();
+    return done;
+  }
+
+ private:
+  std::deque<TWorkDone> Done;
+};
+
+void BM_CoordinatorPerBlock(benchmark::State& state) {
+  static TLDPCBlockDecoder code;
+  const int32_t blocks = static_cast<int32_t>(state.range(0));
+  TParameters params;
+  params.volume = blocks * code.GetDataLength();
+  params.maxBlockErr = 1;
+  params.showStep = 0;
+  TRunOptions options;
+  options.MakeExecutor = [](const TLDPCBlockDecoder&, int32_t, int32_t) {
+    return std::make_unique<TInstantExecutor>();
+  };
+  FILE* sink = std::fopen("/dev/null", "w");
+  TReportWriter reports(sink, nullptr);
+  CChannelAWGN_BPSK channel;
+  channel.SetEsN0(0.0f);
+  const TClockReading reference;
+  for (auto _ : state) {
+    // A new loop each time: the chunk counts are learnt anew, as in the first point of a run.
+    state.PauseTiming();
+    TBlockLoop loop(params, code, options);
+    loop.SetChannel(&channel);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(loop.RunPoint(reports, reference));
+  }
+  std::fclose(sink);
+  state.SetItemsProcessed(state.iterations() * blocks);
+  state.counters["ns_per_block"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * blocks),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_CoordinatorPerBlock)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "driver/TBlockWorker.h"
+
+#include "driver/BlockSteps.h"
+#include "ldpc/TLDPCBlockDecoder.h"
+#include "random/PolarSkip.h"
+
+TBlockWorker::TBlockWorker(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,
+                           int32_t iterations)
+    : Code(code),
+      K(code.GetDataLength()),
+      N(code.GetCodeLength()),
+      Iterations(iterations),
+      NoiseStream(static_cast<uint32_t>(kst)),
+      Decoder(code, kernel),
+      InfoBits(K),
+      CodeBits(N),
+      DecodedBits(K),
+      Llrs(N) {
+  Channel.SetSeed(kst);
+}
+
+TWorkDone TBlockWorker::Do(const TWork& work) {
+  TWorkDone done;
+  done.Kind = work.Kind;
+  done.Block = work.Block;
+  done.Point = work.Point;
+  done.Chunk = work.Chunk;
+  if (work.Kind == TWork::kCountChunk) {
+    done.Accepted = NoiseStream.ChunkAccepted(work.Chunk);
+  } else {
+    MakeBlock(work, done);
+  }
+  return done;
+}
+
+void TBlockWorker::MakeBlock(const TWork& work, TWorkDone& done) {
+  if (!ChannelSet || !(Channel.GetEsN0() == work.EsN0)) {
+    Channel.SetEsN0(work.EsN0);
+    ChannelSet = true;
+  }
+  TRand15 rand15;
+  rand15.SetState(work.Rand15State);
+  DrawInformationBits(rand15, InfoBits.data(), K);
+  Code.Encode(InfoBits.data(), CodeBits.data());
+  Channel.SetNoiseState(SeekDeviate(NoiseStream.ChunkStart(work.Chunk), work.Skip).State);
+  Channel.Transmit(CodeBits.data(), Llrs.data(), N);
+  done.ChErr = NegateAndCountChannelErrors(Llrs.data(), CodeBits.data(), N);
+  Decoder.Decode(DecodedBits.data(), Llrs.data(), Iterations);
+  done.LDPCErr = CountBitErrors(DecodedBits.data(), InfoBits.data(), K);
+}

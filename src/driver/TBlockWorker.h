@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "channel/CChannelAWGN_BPSK.h"
+#include "driver/TRand15.h"
+#include "driver/TWork.h"
+#include "ldpc/TFastDecoder.h"
+#include "random/TDeviateIndex.h"
+
+class TLDPCBlockDecoder;
+
+// Does one TWork at a time with its own channel, decoder and buffers. A block is made from its
+// number alone, exactly as the sequential loop makes it: the information bits from the
+// generator state the work carries, the noise from the deviate where the block's noise starts,
+// found from the chunk and the count of deviates to skip in it.
+class TBlockWorker {
+ public:
+  TBlockWorker(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,
+               int32_t iterations);
+
+  TWorkDone Do(const TWork& work);
+
+ private:
+  void MakeBlock(const TWork& work, TWorkDone& done);
+
+  const TLDPCBlockDecoder& Code;
+  const int32_t K;
+  const int32_t N;
+  const int32_t Iterations;
+  const TDeviateIndex NoiseStream;
+  CChannelAWGN_BPSK Channel;
+  bool ChannelSet = false;  // whether the channel has been set to an Es/N0 yet
+  TFastDecoder Decoder;
+  std::vector<int32_t> InfoBits;
+  std::vector<int32_t> CodeBits;
+  std::vector<int32_t> DecodedBits;
+  std::vector<float> Llrs;
+};

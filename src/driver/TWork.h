@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+// A unit of work of the block loop, done by any worker thread of any process: counting the
+// accepted attempts of one chunk of the noise stream, or making and decoding one block from its
+// number alone. Both are plain values, sent as they are between processes; neither carries an
+// array.
+struct TWork {
+  enum TKind : int32_t { kCountChunk = 0, kMakeBlock = 1 };
+
+  int32_t Kind = kCountChunk;
+  // kMakeBlock: the block's number within its point.
+  int32_t Block = 0;
+  // kMakeBlock: the point's sequence number in the run, so that a result that arrives after
+  // its point has ended is recognised and dropped.
+  int64_t Point = 0;
+  // kCountChunk: the chunk to count. kMakeBlock: the chunk in which the block's noise starts.
+  int64_t Chunk = 0;
+  // kMakeBlock: the accepted attempts of that chunk that come before the block's first deviate.
+  int64_t Skip = 0;
+  // kMakeBlock: the information-bit generator's state before the block's first draw.
+  uint32_t Rand15State = 0;
+  // kMakeBlock: Es/N0 of the point, dB.
+  float EsN0 = 0.0f;
+};
+
+// What a worker returns for a TWork.
+struct TWorkDone {
+  int32_t Kind = TWork::kCountChunk;
+  int32_t Block = 0;
+  int64_t Point = 0;
+  int64_t Chunk = 0;
+  // kCountChunk: the chunk's accepted attempts.
+  int64_t Accepted = 0;
+  // kMakeBlock: channel bit errors and decoded information-bit errors of the block.
+  int32_t ChErr = 0;
+  int32_t LDPCErr = 0;
+};
+
+// Does TWork somewhere: in worker threads of this process, or in other processes. Work may be
+// done in any order; every TWork submitted is returned exactly once by Receive.
+class TWorkExecutor {
+ public:
+  virtual ~TWorkExecutor() = default;
+  // How many TWork may be outstanding at once to keep every worker busy.
+  virtual int32_t Capacity() const = 0;
+  virtual void Submit(const TWork& work) = 0;
+  // Waits for the next TWork done.
+  virtual TWorkDone Receive() = 0;
+};
