@@ -25,7 +25,7 @@ class TInstantExecutor final : public TWorkExecutor {
     done.Block = work.Block;
     done.Point = work.Point;
     done.Chunk = work.Chunk;
-    done.Accepted = TDeviateIndex::kChunkAttempts * 785 / 1000;
+    for (int32_t& accepted : done.Accepted) accepted = TDeviateIndex::kChunkAttempts * 785 / 1000;
     Done.push_back(done);
   }
   TWorkDone Receive() override {

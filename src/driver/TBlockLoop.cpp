@@ -91,8 +91,9 @@ void TBlockLoop::HandOut(int32_t limit, float esN0, uint32_t pointStart) {
     // The chunks of the blocks the executor will take next are counted first.
     const int64_t ahead = std::min(NextBlock + Executor->Capacity(), limit - 1);
     if (ChunksRequested < NoiseChunks.ChunksNeeded(ahead * N)) {
-      work.Kind = TWork::kCountChunk;
-      work.Chunk = ChunksRequested++;
+      work.Kind = TWork::kCountChunks;
+      work.Chunk = ChunksRequested;
+      ChunksRequested += TWork::kChunksPerCount;
     } else if (const auto start = NoiseChunks.Locate(static_cast<int64_t>(NextBlock) * N)) {
       work.Kind = TWork::kMakeBlock;
       work.Block = NextBlock;
@@ -112,11 +113,11 @@ void TBlockLoop::HandOut(int32_t limit, float esN0, uint32_t pointStart) {
 
 void TBlockLoop::Take(const TWorkDone& done) {
   --Outstanding;
-  if (done.Kind == TWork::kCountChunk) {
-    EarlyChunks[done.Chunk] = done.Accepted;
+  if (done.Kind == TWork::kCountChunks) {
+    EarlyChunks[done.Chunk] = done;
     for (auto next = EarlyChunks.find(NoiseChunks.KnownChunks()); next != EarlyChunks.end();
          next = EarlyChunks.find(NoiseChunks.KnownChunks())) {
-      NoiseChunks.AppendChunk(next->second);
+      for (int32_t accepted : next->second.Accepted) NoiseChunks.AppendChunk(accepted);
       EarlyChunks.erase(next);
     }
   } else if (done.Point == Point) {

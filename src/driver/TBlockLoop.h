@@ -77,7 +77,7 @@ class TBlockLoop {
   // The distributed loop: the noise stream's chunk counts known so far, in order, and those that
   // arrived ahead of their turn; the blocks of the current point done and not yet committed.
   TDeviateIndex NoiseChunks;
-  std::map<int64_t, int64_t> EarlyChunks;
+  std::map<int64_t, TWorkDone> EarlyChunks;  // by first chunk
   int64_t ChunksRequested = 0;
   std::map<int32_t, TWorkDone> DoneBlocks;
   int64_t Point = 0;

@@ -25,8 +25,9 @@ TWorkDone TBlockWorker::Do(const TWork& work) {
   done.Block = work.Block;
   done.Point = work.Point;
   done.Chunk = work.Chunk;
-  if (work.Kind == TWork::kCountChunk) {
-    done.Accepted = NoiseStream.ChunkAccepted(work.Chunk);
+  if (work.Kind == TWork::kCountChunks) {
+    for (int32_t i = 0; i < TWork::kChunksPerCount; ++i)
+      done.Accepted[i] = static_cast<int32_t>(NoiseStream.ChunkAccepted(work.Chunk + i));
   } else {
     MakeBlock(work, done);
   }

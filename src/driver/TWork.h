@@ -3,19 +3,22 @@
 #include <cstdint>
 
 // A unit of work of the block loop, done by any worker thread of any process: counting the
-// accepted attempts of one chunk of the noise stream, or making and decoding one block from its
-// number alone. Both are plain values, sent as they are between processes; neither carries an
-// array.
+// accepted attempts of a few chunks of the noise stream, or making and decoding one block from
+// its number alone. Both are plain values, sent as they are between processes; neither carries
+// the block's data.
 struct TWork {
-  enum TKind : int32_t { kCountChunk = 0, kMakeBlock = 1 };
+  enum TKind : int32_t { kCountChunks = 0, kMakeBlock = 1 };
+  // Chunks counted by one kCountChunks: fewer messages per block between processes.
+  static constexpr int32_t kChunksPerCount = 8;
 
-  int32_t Kind = kCountChunk;
+  int32_t Kind = kCountChunks;
   // kMakeBlock: the block's number within its point.
   int32_t Block = 0;
   // kMakeBlock: the point's sequence number in the run, so that a result that arrives after
   // its point has ended is recognised and dropped.
   int64_t Point = 0;
-  // kCountChunk: the chunk to count. kMakeBlock: the chunk in which the block's noise starts.
+  // kCountChunks: the first of the kChunksPerCount chunks to count. kMakeBlock: the chunk in
+  // which the block's noise starts.
   int64_t Chunk = 0;
   // kMakeBlock: the accepted attempts of that chunk that come before the block's first deviate.
   int64_t Skip = 0;
@@ -27,12 +30,12 @@ struct TWork {
 
 // What a worker returns for a TWork.
 struct TWorkDone {
-  int32_t Kind = TWork::kCountChunk;
+  int32_t Kind = TWork::kCountChunks;
   int32_t Block = 0;
   int64_t Point = 0;
   int64_t Chunk = 0;
-  // kCountChunk: the chunk's accepted attempts.
-  int64_t Accepted = 0;
+  // kCountChunks: the accepted attempts of each chunk counted.
+  int32_t Accepted[TWork::kChunksPerCount] = {};
   // kMakeBlock: channel bit errors and decoded information-bit errors of the block.
   int32_t ChErr = 0;
   int32_t LDPCErr = 0;
