@@ -32,11 +32,12 @@ void BM_Phi(benchmark::State& state) {
 BENCHMARK(BM_Phi);
 
 void BM_PhiKernel(benchmark::State& state, const char* name) {
-  const TPhiKernel* kernel = TPhiKernel::Find(name);
-  if (!kernel) {
-    state.SkipWithError("kernel not available on this processor");
+  const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
+  if (!lookup.Kernel) {
+    state.SkipWithError(lookup.Unavailable.c_str());
     return;
   }
+  const TPhiKernel* kernel = lookup.Kernel;
   const auto x = PhiInputs(512);
   std::vector<double> phi(512), bound(512);
   std::vector<float> rounded(512);
@@ -80,11 +81,12 @@ void BM_PlainDecoderIteration(benchmark::State& state) {
 BENCHMARK(BM_PlainDecoderIteration)->Unit(benchmark::kMillisecond);
 
 void BM_FastDecoderIteration(benchmark::State& state, const char* name) {
-  const TPhiKernel* kernel = TPhiKernel::Find(name);
-  if (!kernel) {
-    state.SkipWithError("kernel not available on this processor");
+  const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
+  if (!lookup.Kernel) {
+    state.SkipWithError(lookup.Unavailable.c_str());
     return;
   }
+  const TPhiKernel* kernel = lookup.Kernel;
   TLDPCBlockDecoder code;
   TFastDecoder fast(code, *kernel);
   const auto llr = NoisyLlrs(code);

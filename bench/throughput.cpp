@@ -147,11 +147,12 @@ int main(int argc, char** argv) {
       plainKbps = measure("plain, sequential", sequential);
     }
     for (const auto& name : kernels) {
-      const TPhiKernel* kernel = TPhiKernel::Find(name.c_str());
-      if (!kernel) {
-        std::printf("  kernel %s not available here\n", name.c_str());
+      const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
+      if (!lookup.Kernel) {
+        std::printf("  kernel %s: %s\n", name.c_str(), lookup.Unavailable.c_str());
         continue;
       }
+      const TPhiKernel* kernel = lookup.Kernel;
       TRunOptions fast;
       fast.Workers = workers;
       fast.Kernel = kernel;

@@ -1,5 +1,10 @@
 #pragma once
 
+// Built only for x86-64, as the vector kernels are (see PhiKernelVector.h).
+#if !defined(LDPCSIM_X86_KERNELS) || !defined(__x86_64__)
+#error "the C library's tables serve only the x86-64 vector kernels, built with LDPCSIM_X86_KERNELS"
+#endif
+
 #include <cstdint>
 
 // The C library's exp and log constants and tables (see LibmTables.cpp), as 64-bit patterns.

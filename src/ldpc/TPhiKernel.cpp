@@ -1,10 +1,15 @@
 #include "ldpc/TPhiKernel.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
-#include "ldpc/PhiKernelVector.h"
 #include "ldpc/TLDPCBlockDecoder.h"
+#ifdef LDPCSIM_X86_KERNELS
+#include "ldpc/PhiKernelVector.h"
+#endif
 
 namespace {
 
@@ -21,6 +26,14 @@ void ScalarPhiRounded(const float* x, float* out, int32_t n) {
 
 const TPhiKernel kScalar{"scalar", ScalarPhiWithBound, ScalarPhiRounded, nullptr};
 
+std::string UnknownName() {
+  std::string reason = "unknown kernel (the kernels are";
+  for (const char* name : TPhiKernel::kNames) reason += std::string(" ") + name;
+  return reason + ")";
+}
+
+#ifdef LDPCSIM_X86_KERNELS
+
 bool HasAvx2() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
@@ -28,39 +41,59 @@ bool HasAvx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
 }
 
-// The exact kernels repeat the C library's own exp and log; one is used only where it gives the
-// library's Phi bit for bit, checked on every 4099th float from just below 2^-45 to just above
-// 32 (about 100000 values, a few milliseconds) and on the upper clamp boundary.
-bool MatchesLibrary(const TPhiKernel& kernel) {
-  constexpr int32_t kChunk = 512;
-  float x[kChunk];
-  double phi[kChunk], bound[kChunk];
-  const float start = 0x1p-46f;
-  const float end = 33.0f;
-  uint32_t first, last;
-  std::memcpy(&first, &start, sizeof first);
-  std::memcpy(&last, &end, sizeof last);
-  for (uint32_t u = first; u <= last;) {
-    int32_t n = 0;
-    for (; n < kChunk && u <= last; ++n, u += 4099) std::memcpy(&x[n], &u, sizeof u);
-    if (n < kChunk) x[n++] = 32.0f;
-    kernel.PhiWithBound(x, phi, bound, n);
-    for (int32_t i = 0; i < n; ++i) {
-      const double library = TLDPCBlockDecoder::Phi(x[i]);
-      if (std::memcmp(&library, &phi[i], sizeof library) != 0) return false;
-    }
-  }
-  return true;
+// Why the exact kernel cannot stand in for the C library here; empty where it matches it.
+std::string MismatchWithLibrary(const TPhiKernel& kernel) {
+  const std::optional<float> x = TPhiKernel::FirstDifferenceFromLibrary(kernel);
+  if (!x) return "";
+  double phi, bound;
+  kernel.PhiWithBound(&*x, &phi, &bound, 1);
+  char reason[160];
+  std::snprintf(reason, sizeof reason, "differs from the C library at x = %a (Phi %a, not %a)",
+                static_cast<double>(*x), phi, TLDPCBlockDecoder::Phi(*x));
+  return reason;
+}
+const std::string& Avx2ExactMismatch() {
+  static const std::string reason = MismatchWithLibrary(kAvx2ExactKernel);
+  return reason;
+}
+const std::string& Avx512ExactMismatch() {
+  static const std::string reason = MismatchWithLibrary(kAvx512ExactKernel);
+  return reason;
 }
 
-bool Avx2ExactUsable() {
-  static const bool usable = HasAvx2() && MatchesLibrary(kAvx2ExactKernel);
-  return usable;
+#ifdef LDPCSIM_HAVE_SLEEF
+constexpr const TPhiKernel* kAvx2Sleef = &kAvx2SleefKernel;
+constexpr const TPhiKernel* kAvx512Sleef = &kAvx512SleefKernel;
+#else
+constexpr const TPhiKernel* kAvx2Sleef = nullptr;
+constexpr const TPhiKernel* kAvx512Sleef = nullptr;
+#endif
+
+// A vector kernel and what it takes to use it.
+struct TVectorKernel {
+  std::string_view Name;
+  const TPhiKernel* Built;  // null where this build lacks it
+  bool (*ProcessorRuns)();
+  const char* Instructions;
+  // Null for a SLEEF kernel; for an exact kernel, its mismatch with the C library.
+  const std::string& (*LibraryMismatch)();
+};
+
+const TVectorKernel kVectorKernels[] = {
+    {"avx512_exact", &kAvx512ExactKernel, HasAvx512, "AVX-512F/DQ", Avx512ExactMismatch},
+    {"avx512", kAvx512Sleef, HasAvx512, "AVX-512F/DQ", nullptr},
+    {"avx2_exact", &kAvx2ExactKernel, HasAvx2, "AVX2/FMA", Avx2ExactMismatch},
+    {"avx2", kAvx2Sleef, HasAvx2, "AVX2/FMA", nullptr},
+};
+
+TPhiKernelLookup Usable(const TVectorKernel& v) {
+  if (!v.Built) return {nullptr, "not built (no SLEEF)"};
+  if (!v.ProcessorRuns()) return {nullptr, std::string("processor lacks ") + v.Instructions};
+  if (v.LibraryMismatch && !v.LibraryMismatch().empty()) return {nullptr, v.LibraryMismatch()};
+  return {v.Built, ""};
 }
-bool Avx512ExactUsable() {
-  static const bool usable = HasAvx512() && MatchesLibrary(kAvx512ExactKernel);
-  return usable;
-}
+
+#endif
 
 }  // namespace
 
@@ -69,25 +102,45 @@ const TPhiKernel& TPhiKernel::Scalar() {
 }
 
 const TPhiKernel& TPhiKernel::Best() {
-  if (Avx512ExactUsable()) return kAvx512ExactKernel;
-#ifdef LDPCSIM_HAVE_SLEEF
-  if (HasAvx512()) return kAvx512SleefKernel;
-#endif
-  if (Avx2ExactUsable()) return kAvx2ExactKernel;
-#ifdef LDPCSIM_HAVE_SLEEF
-  if (HasAvx2()) return kAvx2SleefKernel;
-#endif
-  return kScalar;
+  static const TPhiKernel& best =
+      *Find(Fastest([](std::string_view name) { return Find(name) != nullptr; }));
+  return best;
 }
 
-const TPhiKernel* TPhiKernel::Find(const char* name) {
-  if (std::strcmp(name, kScalar.Name) == 0) return &kScalar;
-  if (std::strcmp(name, kAvx2ExactKernel.Name) == 0 && Avx2ExactUsable()) return &kAvx2ExactKernel;
-  if (std::strcmp(name, kAvx512ExactKernel.Name) == 0 && Avx512ExactUsable())
-    return &kAvx512ExactKernel;
-#ifdef LDPCSIM_HAVE_SLEEF
-  if (std::strcmp(name, kAvx2SleefKernel.Name) == 0 && HasAvx2()) return &kAvx2SleefKernel;
-  if (std::strcmp(name, kAvx512SleefKernel.Name) == 0 && HasAvx512()) return &kAvx512SleefKernel;
+TPhiKernelLookup TPhiKernel::Lookup(std::string_view name) {
+  if (name == kScalar.Name) return {&kScalar, ""};
+#ifdef LDPCSIM_X86_KERNELS
+  for (const TVectorKernel& v : kVectorKernels)
+    if (name == v.Name) return Usable(v);
+#else
+  if (std::ranges::find(kNames, name) != std::end(kNames))
+    return {nullptr, "not built on this architecture (the vector kernels are x86-64 only)"};
 #endif
-  return nullptr;
+  return {nullptr, UnknownName()};
+}
+
+std::vector<float> TPhiKernel::LibraryCheckValues() {
+  constexpr uint32_t kStride = 4099;
+  const float start = 0x1p-46f;
+  const float end = 33.0f;
+  uint32_t first, last;
+  std::memcpy(&first, &start, sizeof first);
+  std::memcpy(&last, &end, sizeof last);
+  std::vector<float> x;
+  x.reserve((last - first) / kStride + 2);
+  for (uint32_t u = first; u <= last; u += kStride) std::memcpy(&x.emplace_back(), &u, sizeof u);
+  x.push_back(32.0f);
+  return x;
+}
+
+std::optional<float> TPhiKernel::FirstDifferenceFromLibrary(const TPhiKernel& kernel) {
+  const std::vector<float> x = LibraryCheckValues();
+  const auto n = static_cast<int32_t>(x.size());
+  std::vector<double> phi(n), bound(n);
+  kernel.PhiWithBound(x.data(), phi.data(), bound.data(), n);
+  for (int32_t i = 0; i < n; ++i) {
+    const double library = TLDPCBlockDecoder::Phi(x[i]);
+    if (std::memcmp(&library, &phi[i], sizeof library) != 0) return x[i];
+  }
+  return std::nullopt;
 }
