@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "KernelTest.h"
 #include "RunSupport.h"
 #include "driver/TSimulationRun.h"
 #include "ldpc/TPhiKernel.h"
@@ -72,14 +73,22 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ParallelRun, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ParallelRunKernels, EveryKernelGivesTheSameCounts) {
-  const auto params = Params(0.8f, 0.8f, 0.1f, 4 * 32400, 20, 1, 10);
-  const auto sequential = RunInProcess(params, 0);
-  for (const char* name : TPhiKernel::kNames) {
-    if (const TPhiKernel* kernel = TPhiKernel::Find(name)) {
-      EXPECT_EQ(RunInProcess(params, 2, kernel), sequential) << name;
-    }
+// The sequential run with the plain decoder is run once for the suite and compared with two
+// workers on every kernel.
+class ParallelRunKernels : public kerneltest::TKernelTest {
+ protected:
+  static TParameters KernelParams() { return Params(0.8f, 0.8f, 0.1f, 4 * 32400, 20, 1, 10); }
+  static const std::vector<std::string>& Sequential() {
+    static const std::vector<std::string> lines = RunInProcess(KernelParams(), 0);
+    return lines;
   }
+};
+
+TEST_P(ParallelRunKernels, SameCountsAsSequentialRun) {
+  EXPECT_EQ(RunInProcess(KernelParams(), 2, &Kernel()), Sequential());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ParallelRunKernels, kerneltest::KernelNames(),
+                         kerneltest::KernelName);
 
 }  // namespace

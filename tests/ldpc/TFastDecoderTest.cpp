@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "KernelTest.h"
 #include "NoisyBlocks.h"
 #include "ldpc/TFastDecoder.h"
 
@@ -11,62 +16,85 @@ using namespace ldpctest;
 
 namespace {
 
-std::vector<const TPhiKernel*> Kernels() {
-  std::vector<const TPhiKernel*> kernels;
-  for (const char* name : TPhiKernel::kNames)
-    if (const TPhiKernel* k = TPhiKernel::Find(name)) kernels.push_back(k);
-  return kernels;
+using kerneltest::KernelName;
+using kerneltest::KernelNames;
+
+struct TNoisyCase {
+  float ebN0;
+  int32_t seed;
+  int32_t iterations;
+};
+const TNoisyCase kNoisyCases[] = {
+    {0.2f, 1, 4}, {0.7f, 2, 12}, {1.0f, 3, 50}, {1.6f, 4, 50}, {3.0f, 5, 50}};
+
+// A noisy block with exact zeros, negative zeros and values past both thresholds, for the zero
+// and clamp rules.
+TNoisyBlock SpecialValuesBlock(const TLDPCBlockDecoder& code) {
+  auto block = NoisyBlock(code, 0.9f, 6);
+  for (size_t i = 0; i < block.Llr.size(); i += 7) block.Llr[i] = (i % 3 == 0) ? 0.0f : -0.0f;
+  for (size_t i = 3; i < block.Llr.size(); i += 101) block.Llr[i] *= 40.0f;
+  for (size_t i = 5; i < block.Llr.size(); i += 211) block.Llr[i] = 1e-20f;
+  return block;
 }
 
-class FastDecoder : public ::testing::TestWithParam<const TPhiKernel*> {
+// The suite's blocks (kNoisyCases in order, then the special values) and their plain decodes,
+// each decoded once for the suite and compared with every kernel.
+class FastDecoder : public kerneltest::TKernelTest {
  protected:
-  static void SetUpTestSuite() { code = new TLDPCBlockDecoder; }
-  static void TearDownTestSuite() { delete code; }
-  static std::vector<int32_t> Plain(const std::vector<float>& llr, int32_t iterations) {
-    std::vector<int32_t> out(kK);
-    code->SetIterations(iterations);
-    code->Decode(out.data(), llr.data());
-    return out;
+  static constexpr size_t kSpecialValues = std::size(kNoisyCases);
+
+  static void SetUpTestSuite() {
+    code = std::make_unique<TLDPCBlockDecoder>();
+    for (const auto& c : kNoisyCases) blocks.push_back(NoisyBlock(*code, c.ebN0, c.seed));
+    blocks.push_back(SpecialValuesBlock(*code));
   }
-  static TLDPCBlockDecoder* code;
+  static void TearDownTestSuite() {
+    plainDecodes.clear();
+    blocks.clear();
+    code.reset();
+  }
+  // The plain decoder's bits for blocks[block] after at most `iterations` iterations.
+  static const std::vector<int32_t>& Plain(size_t block, int32_t iterations) {
+    auto [entry, added] = plainDecodes.try_emplace({block, iterations});
+    if (added) {
+      entry->second.resize(kK);
+      code->SetIterations(iterations);
+      code->Decode(entry->second.data(), blocks[block].Llr.data());
+    }
+    return entry->second;
+  }
+  static std::unique_ptr<TLDPCBlockDecoder> code;
+  static std::vector<TNoisyBlock> blocks;
+  static std::map<std::pair<size_t, int32_t>, std::vector<int32_t>> plainDecodes;
 };
-TLDPCBlockDecoder* FastDecoder::code = nullptr;
+std::unique_ptr<TLDPCBlockDecoder> FastDecoder::code;
+std::vector<TNoisyBlock> FastDecoder::blocks;
+std::map<std::pair<size_t, int32_t>, std::vector<int32_t>> FastDecoder::plainDecodes;
 
 // The plain decoder run for exactly n iterations gives the same bits as the fast decoder capped
 // at n; where the fast decoder stopped early, more iterations change nothing.
 TEST_P(FastDecoder, MatchesPlainDecoderOnNoisyBlocks) {
-  struct Case {
-    float ebN0;
-    int32_t seed;
-    int32_t iterations;
-  };
-  const Case cases[] = {{0.2f, 1, 4}, {0.7f, 2, 12}, {1.0f, 3, 50}, {1.6f, 4, 50}, {3.0f, 5, 50}};
-  TFastDecoder fast(*code, *GetParam());
-  for (const auto& c : cases) {
-    const auto block = NoisyBlock(*code, c.ebN0, c.seed);
+  TFastDecoder fast(*code, Kernel());
+  for (size_t b = 0; b < std::size(kNoisyCases); ++b) {
+    const TNoisyCase& c = kNoisyCases[b];
     std::vector<int32_t> out(kK);
-    const int32_t run = fast.Decode(out.data(), block.Llr.data(), c.iterations);
+    const int32_t run = fast.Decode(out.data(), blocks[b].Llr.data(), c.iterations);
     ASSERT_GE(run, 1);
     ASSERT_LE(run, c.iterations);
-    EXPECT_EQ(out, Plain(block.Llr, run)) << c.ebN0 << " dB";
+    EXPECT_EQ(out, Plain(b, run)) << c.ebN0 << " dB";
     if (run < c.iterations) {
-      EXPECT_EQ(out, block.Info) << c.ebN0 << " dB converged";
-      EXPECT_EQ(Plain(block.Llr, run + 1), out);
+      EXPECT_EQ(out, blocks[b].Info) << c.ebN0 << " dB converged";
+      EXPECT_EQ(Plain(b, run + 1), out);
     }
   }
 }
 
-// Exact zeros, negative zeros and values past both thresholds exercise the zero and clamp rules.
 TEST_P(FastDecoder, MatchesPlainDecoderOnSpecialValues) {
-  TFastDecoder fast(*code, *GetParam());
-  auto block = NoisyBlock(*code, 0.9f, 6);
-  for (size_t i = 0; i < block.Llr.size(); i += 7) block.Llr[i] = (i % 3 == 0) ? 0.0f : -0.0f;
-  for (size_t i = 3; i < block.Llr.size(); i += 101) block.Llr[i] *= 40.0f;
-  for (size_t i = 5; i < block.Llr.size(); i += 211) block.Llr[i] = 1e-20f;
+  TFastDecoder fast(*code, Kernel());
   for (int32_t iterations : {1, 3}) {
     std::vector<int32_t> out(kK);
-    fast.Decode(out.data(), block.Llr.data(), iterations);
-    EXPECT_EQ(out, Plain(block.Llr, iterations)) << iterations;
+    fast.Decode(out.data(), blocks[kSpecialValues].Llr.data(), iterations);
+    EXPECT_EQ(out, Plain(kSpecialValues, iterations)) << iterations;
   }
   std::vector<int32_t> out(kK);
   EXPECT_EQ(fast.Decode(out.data(), std::vector<float>(kN, 0.0f).data(), 50), 1);
@@ -74,7 +102,7 @@ TEST_P(FastDecoder, MatchesPlainDecoderOnSpecialValues) {
 }
 
 TEST_P(FastDecoder, NoIterationReturnsPreviousHardDecisions) {
-  TFastDecoder fast(*code, *GetParam());
+  TFastDecoder fast(*code, Kernel());
   std::vector<int32_t> out(kK, 7);
   std::vector<int32_t> word(kN);
   code->Encode(std::vector<int32_t>(kK, 1).data(), word.data());
@@ -87,10 +115,9 @@ TEST_P(FastDecoder, NoIterationReturnsPreviousHardDecisions) {
   EXPECT_EQ(out, std::vector<int32_t>(kK, 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, FastDecoder, ::testing::ValuesIn(Kernels()),
-                         [](const auto& info) { return std::string(info.param->Name); });
+INSTANTIATE_TEST_SUITE_P(Kernels, FastDecoder, KernelNames(), KernelName);
 
-class PhiKernel : public ::testing::TestWithParam<const TPhiKernel*> {};
+class PhiKernel : public kerneltest::TKernelTest {};
 
 std::vector<float> KernelInputs() {
   std::vector<float> x = {0.0f,    -0.0f,      0x1p-46f, 0x1p-45f, -0x1p-45f,  0x1.000002p-45f,
@@ -112,8 +139,8 @@ TEST_P(PhiKernel, BoundHoldsAndRoundingMatchesCLibrary) {
   const int32_t n = static_cast<int32_t>(x.size());
   std::vector<double> phi(n), bound(n);
   std::vector<float> rounded(n);
-  GetParam()->PhiWithBound(x.data(), phi.data(), bound.data(), n);
-  GetParam()->PhiRounded(x.data(), rounded.data(), n);
+  Kernel().PhiWithBound(x.data(), phi.data(), bound.data(), n);
+  Kernel().PhiRounded(x.data(), rounded.data(), n);
   int64_t inexact = 0;
   for (int32_t i = 0; i < n; ++i) {
     const double exact = TLDPCBlockDecoder::Phi(x[i]);
@@ -121,7 +148,7 @@ TEST_P(PhiKernel, BoundHoldsAndRoundingMatchesCLibrary) {
     ASSERT_EQ(rounded[i], static_cast<float>(exact)) << "x = " << x[i];
     inexact += phi[i] != exact;
   }
-  if (std::string(GetParam()->Name) == "scalar") {
+  if (std::string(Kernel().Name) == "scalar") {
     EXPECT_EQ(inexact, 0);
   }
 }
@@ -130,13 +157,12 @@ TEST_P(PhiKernel, NotANumberStaysNotANumber) {
   const float x[9] = {NAN, 1, 2, 3, 4, 5, 6, 7, NAN};
   double phi[9], bound[9];
   float rounded[9];
-  GetParam()->PhiWithBound(x, phi, bound, 9);
-  GetParam()->PhiRounded(x, rounded, 9);
+  Kernel().PhiWithBound(x, phi, bound, 9);
+  Kernel().PhiRounded(x, rounded, 9);
   EXPECT_TRUE(std::isnan(phi[0]) && std::isnan(phi[8]));
   EXPECT_TRUE(std::isnan(rounded[0]) && std::isnan(rounded[8]));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, PhiKernel, ::testing::ValuesIn(Kernels()),
-                         [](const auto& info) { return std::string(info.param->Name); });
+INSTANTIATE_TEST_SUITE_P(Kernels, PhiKernel, KernelNames(), KernelName);
 
 }  // namespace
