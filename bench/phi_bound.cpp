@@ -3,16 +3,22 @@
 // its reported bound of the C library's Phi (for the exact kernel, whose bound is 0: equal it).
 // Prints, per kernel, the count of values outside the bound and the largest distance as a fraction
 // of the bound; exits with status 1 on any value outside it. Takes a few seconds per kernel.
+// A kernel this build or processor lacks is reported with the reason and left out, except that
+// a kernel LDPCSIM_REQUIRE_KERNELS names (see tests/common/RequiredKernels.h) or an unknown name
+// makes the exit status 1.
 //
-// Usage: ldpcsim_phi_bound [kernel ...]   (default: every vector kernel the processor runs)
+// Usage: ldpcsim_phi_bound [kernel ...]   (default: every vector kernel)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "RequiredKernels.h"
 #include "ldpc/TLDPCBlockDecoder.h"
 #include "ldpc/TPhiKernel.h"
 
@@ -61,22 +67,35 @@ TTally CheckSlice(const TPhiKernel& kernel, uint64_t first, uint64_t last, uint3
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<const char*> names(argv + 1, argv + argc);
-  if (names.empty()) names = {"avx2", "avx512", "avx2_exact", "avx512_exact"};
+  std::vector<std::string> names(argv + 1, argv + argc);
+  if (names.empty())
+    for (const char* name : TPhiKernel::kNames)
+      if (name != std::string_view(TPhiKernel::Scalar().Name)) names.emplace_back(name);
+  const std::vector<std::string> required = kernelrequirement::RequiredKernels();
   const uint64_t first = Bits(0x1p-45f);
   const uint64_t last = Bits(32.0f);
   const uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
   bool ok = true;
-  for (const char* name : names) {
-    const TPhiKernel* kernel = TPhiKernel::Find(name);
-    if (!kernel) {
-      std::printf("%s: not available on this processor or in this build\n", name);
+  for (const std::string& name : required) {
+    const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
+    if (!lookup.Kernel) {
+      std::printf("%s: required by %s: %s\n", name.c_str(), kernelrequirement::kVariable,
+                  lookup.Unavailable.c_str());
+      ok = false;
+    }
+  }
+  for (const std::string& name : names) {
+    const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
+    if (!lookup.Kernel) {
+      std::printf("%s: not checked, %s\n", name.c_str(), lookup.Unavailable.c_str());
+      if (!kernelrequirement::IsKernelName(name)) ok = false;
       continue;
     }
+    const TPhiKernel& kernel = *lookup.Kernel;
     std::vector<TTally> tallies(threads);
     std::vector<std::thread> workers;
     for (uint32_t t = 0; t < threads; ++t)
-      workers.emplace_back([&, t] { tallies[t] = CheckSlice(*kernel, first, last, t, threads); });
+      workers.emplace_back([&, t] { tallies[t] = CheckSlice(kernel, first, last, t, threads); });
     for (auto& w : workers) w.join();
     TTally all;
     for (const auto& t : tallies) {
@@ -86,7 +105,7 @@ int main(int argc, char** argv) {
     std::printf(
         "%s: %llu values from 2^-45 to 32, %lld outside the bound, largest distance %.3f "
         "of the bound\n",
-        name, static_cast<unsigned long long>(last - first + 1),
+        name.c_str(), static_cast<unsigned long long>(last - first + 1),
         static_cast<long long>(all.Outside), all.Worst);
     ok = ok && all.Outside == 0;
   }
