@@ -33,10 +33,14 @@ TLaneStates SpreadLanes(TRandomState start, int64_t laneAttempts) {
 
 // Passes `attempts` attempts on every lane and counts the accepted ones of each. The state words
 // of a batch of attempts are made first and tested after, so that both loops run on vectors.
-// It is also built for AVX2 and picked by the processor at load time; both builds do the same
-// IEEE operations in the same order, so they count alike.
-__attribute__((target_clones("avx2", "default"))) TLaneCounts PassLanes(TLaneStates& lanes,
-                                                                        int64_t attempts) {
+// On x86-64 it is also built for AVX2 and picked by the processor at load time; both builds do
+// the same IEEE operations in the same order, so they count alike. (Not under ThreadSanitizer,
+// whose run time is not ready when the load-time choice is made.)
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+TLaneCounts
+PassLanes(TLaneStates& lanes, int64_t attempts) {
   std::array<uint32_t, kLanes> u;
   std::array<uint32_t, kLanes> v;
   for (int l = 0; l < kLanes; ++l) {
