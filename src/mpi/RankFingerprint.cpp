@@ -1,0 +1,32 @@
+#include "mpi/RankFingerprint.h"
+
+#include <cstdio>
+
+#include "driver/TBlockWorker.h"
+#include "ldpc/TLDPCBlockDecoder.h"
+#include "ldpc/TPhiKernel.h"
+
+#ifndef LDPCSIM_BUILD_TAG
+#define LDPCSIM_BUILD_TAG ""
+#endif
+
+std::string RankFingerprint() {
+  constexpr int32_t kSeed = 0;
+  constexpr int32_t kIterations = 2;
+  TLDPCBlockDecoder code;
+  TBlockWorker worker(code, TPhiKernel::Best(), kSeed, kIterations);
+  TWork block;
+  block.Kind = TWork::kMakeBlock;
+  block.Rand15State = 1;
+  block.EsN0 = -2.0f;
+  const TWorkDone made = worker.Do(block);
+  TWork chunk;
+  chunk.Kind = TWork::kCountChunks;
+  chunk.Chunk = 1;
+  const TWorkDone counted = worker.Do(chunk);
+  char text[200];
+  std::snprintf(text, sizeof text, "ldpcsim %s%s%s (%s), check %d/%d/%lld", LDPCSIM_VERSION,
+                LDPCSIM_BUILD_TAG[0] ? "+" : "", LDPCSIM_BUILD_TAG, __VERSION__, made.ChErr,
+                made.LDPCErr, static_cast<long long>(counted.Accepted[0]));
+  return text;
+}

@@ -1,0 +1,119 @@
+#include <mpi.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/KeyWait.h"
+#include "driver/ProcessSetup.h"
+#include "driver/ReadParameters.h"
+#include "driver/TSimulationRun.h"
+#include "driver/UsableCores.h"
+#include "ldpc/TLDPCBlockDecoder.h"
+#include "ldpc/TPhiKernel.h"
+#include "mpi/MpiProtocol.h"
+#include "mpi/RankFingerprint.h"
+#include "mpi/TMpiExecutor.h"
+#include "mpi/TRemoteRanks.h"
+#include "mpi/WorkerRank.h"
+
+using namespace mpiprotocol;
+
+namespace {
+
+// Every rank tells rank 0 what it computes and how much work it takes; rank 0 refuses the run
+// when a rank's build differs from its own. Returns the capacities on rank 0, or nothing when
+// the run is refused.
+std::optional<std::vector<int32_t>> AgreeOnBuild(MPI_Comm comm, int rank, int ranks,
+                                                 int32_t threads) {
+  TRankInfo mine;
+  std::snprintf(mine.Fingerprint, sizeof mine.Fingerprint, "%s", RankFingerprint().c_str());
+  // Three per thread: each thread has work queued while its results and the next work travel.
+  mine.Capacity = 3 * threads;
+  std::vector<TRankInfo> all(rank == kCoordinator ? ranks : 0);
+  MPI_Gather(&mine, sizeof mine, MPI_BYTE, all.data(), sizeof mine, MPI_BYTE, kCoordinator, comm);
+  int32_t refused = 0;
+  std::vector<int32_t> capacities;
+  for (int r = 0; r < static_cast<int>(all.size()); ++r) {
+    capacities.push_back(all[r].Capacity);
+    if (std::strcmp(all[r].Fingerprint, mine.Fingerprint) == 0) continue;
+    std::fprintf(stderr,
+                 "ldpcsim-mpi: rank %d runs another build than rank 0 and could give other "
+                 "counts (rank %d: %s; rank 0: %s); every rank must run the same build\n",
+                 r, r, all[r].Fingerprint, mine.Fingerprint);
+    refused = 1;
+  }
+  MPI_Bcast(&refused, 1, MPI_INT32_T, kCoordinator, comm);
+  if (refused) return std::nullopt;
+  return capacities;
+}
+
+// The launcher ends every rank with SIGTERM when one rank dies or the job is cancelled (a time
+// limit, scancel): rank 0 says so before it dies of the signal.
+void ReportTermination(int signal) {
+  static const char kMessage[] =
+      "ldpcsim-mpi: ended by SIGTERM (a rank died, or the job was cancelled); result.txt holds "
+      "every report completed before\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+int RunCoordinator(MPI_Comm comm, int ranks) {
+  PrepareProcess();
+  std::signal(SIGTERM, ReportTermination);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  TStartUp start;
+  start.Proceed = ReadParameters(start.Params) ? 1 : 0;
+  MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm);
+  if (!start.Proceed) return 0;
+  TRunOptions options = TRunOptions::Default();
+  const auto capacities = AgreeOnBuild(comm, kCoordinator, ranks, options.Workers);
+  if (!capacities) return 1;
+  TRemoteRanks remote(comm, *capacities);
+  options.MakeExecutor = [&remote, workers = options.Workers, starter = options.StartThread](
+                             const TLDPCBlockDecoder& code, int32_t kst, int32_t iterations) {
+    return std::make_unique<TMpiExecutor>(code, TPhiKernel::Best(), kst, iterations, workers,
+                                          starter, remote);
+  };
+  const TRunOutcome outcome = RunSimulation(start.Params, options);
+  remote.Stop();
+  if (outcome.Finished) PromptAndWaitForKey();
+  return outcome.ExitStatus;
+}
+
+int RunWorker(MPI_Comm comm, int rank) {
+  TStartUp start;
+  MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm);
+  if (!start.Proceed) return 0;
+  const int32_t threads = UsableCores();
+  if (!AgreeOnBuild(comm, rank, 0, threads)) return 1;
+  {
+    TLDPCBlockDecoder code;
+    code.SetIterations(start.Params.iter);
+    TThreadExecutor local(code, TPhiKernel::Best(), start.Params.kst, code.GetIterations(), threads,
+                          TRunOptions{}.StartThread);
+    ServeCoordinator(comm, local);
+  }
+  MPI_Send(nullptr, 0, MPI_BYTE, kCoordinator, kTagStopped, comm);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int provided = 0;
+  MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+  int rank = 0;
+  int ranks = 1;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+  const int status = rank == kCoordinator ? RunCoordinator(MPI_COMM_WORLD, ranks)
+                                          : RunWorker(MPI_COMM_WORLD, rank);
+  MPI_Finalize();
+  return status;
+}
