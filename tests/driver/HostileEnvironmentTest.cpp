@@ -173,7 +173,8 @@ TEST(HostileEnvironment, SecondRunInSameDirectoryIsRefused) {
   const int probe = open(result.c_str(), O_RDONLY);
   const bool locked = probe >= 0 && flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   if (probe >= 0) close(probe);
-  const TRun second = dir.Run(nullptr);
+  // Its own console files: the first run still writes to stdout.txt.
+  const TRun second = dir.Run(nullptr, "", "< /dev/null", "> second.txt 2> second-error.txt");
   const bool firstStillRunning = !HasEnded(first);
   kill(first, SIGINT);
   WaitForExit(first);
@@ -181,8 +182,9 @@ TEST(HostileEnvironment, SecondRunInSameDirectoryIsRefused) {
   ASSERT_TRUE(started && firstStillRunning);
   EXPECT_TRUE(locked) << "the running program holds no lock on result.txt";
   EXPECT_EQ(second.Status, 1);
-  EXPECT_EQ(second.Stderr, "ldpcsim: result.txt is in use by another run in this directory\n");
-  EXPECT_EQ(second.Stdout, "");
+  EXPECT_EQ(ReadFile(dir.Dir() / "second-error.txt"),
+            "ldpcsim: result.txt is in use by another run in this directory\n");
+  EXPECT_EQ(ReadFile(dir.Dir() / "second.txt"), "");
   EXPECT_TRUE(ReadFile(result).starts_with(before));
 }
 
