@@ -38,16 +38,26 @@ int32_t TBlockLoop::BlockLimit(int32_t volume, int32_t dataLength, int32_t codeL
   return static_cast<int32_t>(std::min(byVolume, byCounters));
 }
 
-TPointCounters TBlockLoop::RunPoint(TReportWriter& reports, const TClockReading& reference) {
-  if (Params.maxBlockErr <= 0) return TPointCounters{};
+TPointCounters TBlockLoop::RunPoint(TReportWriter& reports, const TClockReading& reference,
+                                    const TPointCounters& start) {
+  if (Params.maxBlockErr <= 0) return start;
+  if (start.LDPCBLErr >= Params.maxBlockErr) {
+    // Resumed after the report of the point's last block: only the final report is left.
+    Rand15.Jump(static_cast<uint64_t>(start.Blocks) * K);
+    return start;
+  }
   const int32_t limit = BlockLimit(Params.volume, K, N);
-  return Executor ? RunDistributed(limit, reports, reference)
-                  : RunSequential(limit, reports, reference);
+  return Executor ? RunDistributed(limit, start, reports, reference)
+                  : RunSequential(limit, start, reports, reference);
 }
 
-TPointCounters TBlockLoop::RunSequential(int32_t limit, TReportWriter& reports,
-                                         const TClockReading& reference) {
-  TPointCounters counters;
+TPointCounters TBlockLoop::RunSequential(int32_t limit, TPointCounters counters,
+                                         TReportWriter& reports, const TClockReading& reference) {
+  if (counters.Blocks > 0) {
+    Rand15.SetState(
+        TRand15::StateAfter(Rand15.GetState(), static_cast<uint64_t>(counters.Blocks) * K));
+    Channel->SetNoiseState(NoiseChunks.StateAtDeviate(static_cast<int64_t>(counters.Blocks) * N));
+  }
   while (counters.Blocks < limit) {
     DrawInformationBits(Rand15, InfoBits.data(), K);
     Code.Encode(InfoBits.data(), CodeBits.data());
@@ -60,15 +70,14 @@ TPointCounters TBlockLoop::RunSequential(int32_t limit, TReportWriter& reports,
   return counters;
 }
 
-TPointCounters TBlockLoop::RunDistributed(int32_t limit, TReportWriter& reports,
-                                          const TClockReading& reference) {
+TPointCounters TBlockLoop::RunDistributed(int32_t limit, TPointCounters counters,
+                                          TReportWriter& reports, const TClockReading& reference) {
   ++Point;
   DoneBlocks.clear();
-  NextBlock = 0;
+  NextBlock = counters.Blocks;
   const uint32_t pointStart = Rand15.GetState();
   const float esN0 = Channel->GetEsN0();
-  TPointCounters counters;
-  int32_t committed = 0;
+  int32_t committed = counters.Blocks;
   bool stopped = false;
   while (!stopped && committed < limit) {
     HandOut(limit, esN0, pointStart);

@@ -39,19 +39,23 @@ class TBlockLoop {
 
   void SetChannel(CChannel* channel) { Channel = channel; }
   // Runs the blocks of one point with the channel's current noise level, writing a progress
-  // report every showStep blocks, and returns the point's counters.
-  TPointCounters RunPoint(TReportWriter& reports, const TClockReading& reference);
+  // report every showStep blocks, and returns the point's counters. A point resumed after
+  // `start.Blocks` blocks goes on from the next block with those counters (the information-bit
+  // generator set to the point's start first).
+  TPointCounters RunPoint(TReportWriter& reports, const TClockReading& reference,
+                          const TPointCounters& start = TPointCounters{});
 
   uint32_t GetRand15State() const { return Rand15.GetState(); }
+  void SetRand15State(uint32_t state) { Rand15.SetState(state); }
 
   // Blocks a point may start: enough to reach `volume` information bits, but never so many
   // that a 32-bit counter would overflow.
   static int32_t BlockLimit(int32_t volume, int32_t dataLength, int32_t codeLength);
 
  private:
-  TPointCounters RunSequential(int32_t limit, TReportWriter& reports,
+  TPointCounters RunSequential(int32_t limit, TPointCounters counters, TReportWriter& reports,
                                const TClockReading& reference);
-  TPointCounters RunDistributed(int32_t limit, TReportWriter& reports,
+  TPointCounters RunDistributed(int32_t limit, TPointCounters counters, TReportWriter& reports,
                                 const TClockReading& reference);
   // Adds one block's counts; returns true when the point is to end.
   bool Commit(int32_t chErr, int32_t ldpcErr, TPointCounters& counters, TReportWriter& reports,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "driver/TClock.h"
 #include "driver/TPointCounters.h"
@@ -16,21 +17,30 @@ class TReportWriter {
   TReportWriter(FILE* console, TResultFile* file, const TClock& clock = TClock::System())
       : Console(console), File(file), Clock(clock) {}
 
-  void WriteHeader(int32_t codeLength, int32_t dataLength, float codeRate, int32_t iterations);
+  // `toFile` false, here and below: the console alone (the result file of a resumed run holds
+  // these lines already).
+  void WriteHeader(int32_t codeLength, int32_t dataLength, float codeRate, int32_t iterations,
+                   bool toFile = true);
   void FlushFile();
-  void WriteStartTime(const TClockReading& calendar);
-  void WritePointLine(float ebN0, float esN0);
+  void WriteStartTime(const TClockReading& calendar, bool toFile = true);
+  void WritePointLine(float ebN0, float esN0, bool toFile = true);
   // Counts, rates, elapsed time since `reference` and decoding speed; `progress` selects the
   // "--" form written every showStep blocks; `reference` is a monotonic reading. Flushes the
   // result file.
   void WriteReport(bool progress, const TPointCounters& counters, const TClockReading& reference);
 
+  // The header as the console (`console`) or the result file shows it, the text of a point line,
+  // and of a report's counts and rates lines, line ends included.
+  static std::string HeaderText(bool console, int32_t codeLength, int32_t dataLength,
+                                float codeRate, int32_t iterations);
+  static std::string PointLine(float ebN0, float esN0);
+  static std::string CountsLine(bool progress, const TPointCounters& counters);
+  static std::string RatesLine(bool progress, const TPointCounters& counters);
+
   // Information kbit/s: (bits / (ms / 1000 + s)) / 1000, in that order.
   static double DecodingSpeed(int32_t bits, const TElapsed& elapsed);
 
  private:
-  template <class... Args>
-  void Both(const char* format, Args... args);
   template <class... Args>
   void ToFile(const char* format, Args... args);
 

@@ -44,20 +44,69 @@ TResultFile::TOpenOutcome TResultFile::Open(const char* path) {
     abandon(0);
     return cannotCreate(kNotRegular);
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
-      abandon(0);
-      std::fprintf(stderr, "ldpcsim: %s is in use by another run in this directory\n", path);
-      return TOpenOutcome::InUse;
-    }
-    // A file system without locks: the file is still written, unguarded.
-  }
+  if (!Lock(fd, path)) return TOpenOutcome::InUse;
   if (ftruncate(fd, 0) != 0) return cannotCreate(std::strerror(abandon(errno)));
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   Stream = fdopen(fd, "w");
   if (!Stream) return cannotCreate(std::strerror(abandon(errno)));
   Complete = true;
   return TOpenOutcome::Opened;
+}
+
+bool TResultFile::Lock(int fd, const char* path) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
+  // Any other failure is a file system without locks: the file is still written, unguarded.
+  close(fd);
+  std::fprintf(stderr, "ldpcsim: %s is in use by another run in this directory\n", path);
+  return false;
+}
+
+TResultFile::TOpenOutcome TResultFile::OpenExisting(const char* path, std::string& contents) {
+  Close();
+  Path = path;
+  Complete = false;
+  auto cannotResume = [&](const char* reason) {
+    std::fprintf(stderr, "ldpcsim: cannot resume: %s: %s\n", path, reason);
+    return TOpenOutcome::CannotCreate;
+  };
+  struct stat status {};
+  if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) return cannotResume(kNotRegular);
+  const int fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return cannotResume(std::strerror(errno));
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return cannotResume(kNotRegular);
+  }
+  if (!Lock(fd, path)) return TOpenOutcome::InUse;
+  contents.clear();
+  char buffer[65536];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      close(fd);
+      return cannotResume(std::strerror(error));
+    }
+    contents.append(buffer, static_cast<size_t>(got));
+  }
+  Descriptor = fd;
+  return TOpenOutcome::Opened;
+}
+
+bool TResultFile::Keep(int64_t bytes) {
+  const int fd = Descriptor;
+  Descriptor = -1;
+  if (fd < 0) return false;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (ftruncate(fd, bytes) != 0 || lseek(fd, bytes, SEEK_SET) != bytes ||
+      !(Stream = fdopen(fd, "w"))) {
+    const int error = errno;
+    close(fd);
+    std::fprintf(stderr, "ldpcsim: cannot resume: %s: %s\n", Path.c_str(), std::strerror(error));
+    return false;
+  }
+  Complete = true;
+  return true;
 }
 
 void TResultFile::Print(const char* format, ...) {
@@ -74,6 +123,8 @@ void TResultFile::Flush() {
 }
 
 void TResultFile::Close() {
+  if (Descriptor >= 0) close(Descriptor);
+  Descriptor = -1;
   if (!Stream) return;
   FILE* stream = Stream;
   Stream = nullptr;

@@ -22,6 +22,13 @@ class TResultFile {
   TResultFile& operator=(const TResultFile&) = delete;
 
   TOpenOutcome Open(const char* path);
+  // Opens the result file of an interrupted run to go on with it: it must exist and be a regular
+  // file; it is locked as Open locks it and read into `contents`, and nothing in it changes until
+  // Keep. On failure one line on standard error says why (CannotCreate, or InUse).
+  TOpenOutcome OpenExisting(const char* path, std::string& contents);
+  // Cuts the file opened by OpenExisting to its first `bytes` bytes; the reports written after
+  // this are appended there. Returns false (after one line on standard error) on failure.
+  bool Keep(int64_t bytes);
 
   bool IsOpen() const { return Stream != nullptr; }
   // Whether every report reached the file: false when it could not be created or a write,
@@ -35,6 +42,11 @@ class TResultFile {
 
  private:
   void Fail(const char* reason);
+  // Locks the open descriptor; false (descriptor closed, message written) when another run
+  // holds it.
+  bool Lock(int fd, const char* path);
+
+  int Descriptor = -1;  // OpenExisting's, until Keep gives it a stream
 
   std::string Path;
   FILE* Stream = nullptr;

@@ -31,6 +31,8 @@ struct TRunOptions {
   TExecutorMaker MakeExecutor;
   // Phi kernel of the fast decoder; null selects the widest one the processor runs.
   const TPhiKernel* Kernel = nullptr;
+  // Go on with the interrupted run whose result file is at ResultPath, appending to it.
+  bool Resume = false;
   FILE* Console = stdout;
   const char* ResultPath = "result.txt";
   const TClock* Clock = &TClock::System();

@@ -1,16 +1,34 @@
 #include <cstdio>
 
+#include "driver/CommandLine.h"
 #include "driver/KeyWait.h"
 #include "driver/ProcessSetup.h"
 #include "driver/ReadParameters.h"
 #include "driver/TSimulationRun.h"
 
-int main() {
+int main(int argc, char** argv) {
   PrepareProcess();
+  const TCommand command = ParseCommandLine(argc, argv);
+  switch (command) {
+    case TCommand::Help:
+      PrintUsage(stdout, "ldpcsim");
+      return 0;
+    case TCommand::Version:
+      PrintVersion(stdout, "ldpcsim");
+      return 0;
+    case TCommand::Invalid:
+      PrintUsage(stderr, "ldpcsim");
+      return 2;
+    case TCommand::Run:
+    case TCommand::Resume:
+      break;
+  }
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   TParameters params;
   if (!ReadParameters(params)) return 0;
-  const TRunOutcome outcome = RunSimulation(params);
+  TRunOptions options = TRunOptions::Default();
+  options.Resume = command == TCommand::Resume;
+  const TRunOutcome outcome = RunSimulation(params, options);
   if (outcome.Finished) PromptAndWaitForKey();
   return outcome.ExitStatus;
 }

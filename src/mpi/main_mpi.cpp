@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/CommandLine.h"
 #include "driver/KeyWait.h"
 #include "driver/ProcessSetup.h"
 #include "driver/ReadParameters.h"
@@ -63,7 +64,7 @@ void ReportTermination(int signal) {
   std::raise(signal);
 }
 
-int RunCoordinator(MPI_Comm comm, int ranks) {
+int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
   PrepareProcess();
   std::signal(SIGTERM, ReportTermination);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -72,6 +73,7 @@ int RunCoordinator(MPI_Comm comm, int ranks) {
   MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm);
   if (!start.Proceed) return 0;
   TRunOptions options = TRunOptions::Default();
+  options.Resume = resume;
   const auto capacities = AgreeOnBuild(comm, kCoordinator, ranks, options.Workers);
   if (!capacities) return 1;
   TRemoteRanks remote(comm, *capacities);
@@ -112,8 +114,19 @@ int main(int argc, char** argv) {
   int ranks = 1;
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   MPI_Comm_size(MPI_COMM_WORLD, &ranks);
-  const int status = rank == kCoordinator ? RunCoordinator(MPI_COMM_WORLD, ranks)
-                                          : RunWorker(MPI_COMM_WORLD, rank);
+  // Every rank reads the same command line; rank 0 alone answers it.
+  const TCommand command = ParseCommandLine(argc, argv);
+  int status = 0;
+  if (command == TCommand::Help || command == TCommand::Version || command == TCommand::Invalid) {
+    if (rank == kCoordinator && command == TCommand::Help) PrintUsage(stdout, "ldpcsim-mpi");
+    if (rank == kCoordinator && command == TCommand::Version) PrintVersion(stdout, "ldpcsim-mpi");
+    if (rank == kCoordinator && command == TCommand::Invalid) PrintUsage(stderr, "ldpcsim-mpi");
+    status = command == TCommand::Invalid ? 2 : 0;
+  } else {
+    status = rank == kCoordinator
+                 ? RunCoordinator(MPI_COMM_WORLD, ranks, command == TCommand::Resume)
+                 : RunWorker(MPI_COMM_WORLD, rank);
+  }
   MPI_Finalize();
   return status;
 }

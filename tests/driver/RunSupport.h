@@ -59,13 +59,15 @@ class TRunDirectory {
   const std::filesystem::path& Dir() const { return Path; }
 
   // `param` is written as param.dat unless null; `prefix` wraps the command (e.g. a ulimit);
-  // `input` and `output` are the shell redirections of standard input and of the two outputs.
+  // `input` and `output` are the shell redirections of standard input and of the two outputs;
+  // `arguments` follow the program's name.
   TRun Run(const char* param, const std::string& prefix = "",
            const std::string& input = "< /dev/null",
-           const std::string& output = "> stdout.txt 2> stderr.txt") const {
+           const std::string& output = "> stdout.txt 2> stderr.txt",
+           const std::string& arguments = "") const {
     if (param) WriteFile(Path / "param.dat", param);
     const std::string command = "cd '" + Path.string() + "' && " + prefix + "'" + LDPCSIM_BINARY +
-                                "' " + input + " " + output;
+                                "' " + arguments + " " + input + " " + output;
     TRun run;
     const int raw = std::system(command.c_str());
     run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

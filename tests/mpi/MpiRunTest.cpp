@@ -85,6 +85,22 @@ TEST(MpiRunOverTcp, SameResultFileAsOneProcess) {
   EXPECT_EQ(MaskedLines(ReadFile(dir.Dir() / "result.txt")), Sequential(c));
 }
 
+// A run cut in the middle of its second point and resumed on two ranks ends as ldpcsim's.
+TEST(MpiRunResume, EndsAsOneProcessRun) {
+  const TMpiCase& c = kCases[1];
+  const auto& expected = Sequential(c);
+  TRunDirectory dir;
+  WriteFile(dir.Dir() / "param.dat", c.Param);
+  EXPECT_EQ(RunIn(dir, MpirunCommand(2)), 0);
+  const std::string full = ReadFile(dir.Dir() / "result.txt");
+  const size_t secondPoint = full.find("EbN0=", full.find("EbN0=") + 1);
+  const size_t cut = full.find("  --Decoding", secondPoint);
+  ASSERT_NE(cut, std::string::npos);
+  WriteFile(dir.Dir() / "result.txt", full.substr(0, cut + 5));
+  EXPECT_EQ(RunIn(dir, MpirunCommand(2) + " --resume"), 0);
+  EXPECT_EQ(MaskedLines(ReadFile(dir.Dir() / "result.txt")), expected);
+}
+
 // Without a complete param.dat every rank ends at once, as ldpcsim does.
 TEST(MpiRunStartUp, MissingParameterFileEndsEveryRankSilently) {
   TRunDirectory dir;
