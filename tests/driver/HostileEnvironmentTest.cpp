@@ -162,12 +162,10 @@ TEST(HostileEnvironment, ConsoleReaderGoneStopsNothing) {
 TEST(HostileEnvironment, SecondRunInSameDirectoryIsRefused) {
   TRunDirectory dir;
   const auto longRun = ParamFile("0.0", "3.0", "0.1", 100 * 32400, 1000, 0, 1, 50);
-  const int input = open("/dev/null", O_RDONLY);
-  const pid_t first = dir.Start(longRun.c_str(), input);
-  close(input);
+  bool started = false;
+  const pid_t first = StartAndAwait(dir, longRun, "Start time", started);
   ASSERT_GT(first, 0);
   const fs::path result = dir.Dir() / "result.txt";
-  const bool started = WaitUntil([&] { return Contains(result, "Start time") || HasEnded(first); });
   const std::string before = ReadFile(result);
 
   const int probe = open(result.c_str(), O_RDONLY);

@@ -19,13 +19,9 @@ namespace {
 TEST(Interrupt, DuringRunLeavesOnlyCompleteReports) {
   TRunDirectory dir;
   const auto param = ParamFile("0.0", "3.0", "0.1", 100 * 32400, 1000, 0, 1, 50);
-  const int input = open("/dev/null", O_RDONLY);
-  const pid_t pid = dir.Start(param.c_str(), input);
-  close(input);
+  bool reported = false;
+  const pid_t pid = StartAndAwait(dir, param, "\n  --", reported);
   ASSERT_GT(pid, 0);
-  const bool reported =
-      WaitUntil([&] { return Contains(dir.Dir() / "result.txt", "\n  --") || HasEnded(pid); }) &&
-      !HasEnded(pid);
   kill(pid, SIGINT);
   const int status = WaitForExit(pid);
   ASSERT_TRUE(reported) << "ended before its first progress report";

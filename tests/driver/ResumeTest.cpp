@@ -130,13 +130,9 @@ TEST(Resume, SequentialLoopEndsAsUninterruptedRun) {
 TEST(Resume, AfterInterruptEndsAsUninterruptedRun) {
   const std::string param = ParamFile("0.6", "1.0", "0.2", 12 * 32400, 100, 3, 1, 8);
   TRunDirectory dir;
-  const int input = open("/dev/null", O_RDONLY);
-  const pid_t pid = dir.Start(param.c_str(), input);
-  close(input);
+  bool reported = false;
+  const pid_t pid = StartAndAwait(dir, param, "\n  --", reported);
   ASSERT_GT(pid, 0);
-  const bool reported =
-      WaitUntil([&] { return Contains(dir.Dir() / "result.txt", "\n  --") || HasEnded(pid); }) &&
-      !HasEnded(pid);
   kill(pid, SIGINT);
   WaitForExit(pid);
   ASSERT_TRUE(reported) << "ended before its first progress report";

@@ -142,6 +142,20 @@ inline bool Contains(const std::filesystem::path& path, const std::string& text)
   return ReadFile(path).find(text) != std::string::npos;
 }
 
+// Starts the executable on `param` with standard input from /dev/null and waits until its
+// result.txt holds `text`. Returns its process id; `seen` tells whether the text came while it
+// was still running.
+inline pid_t StartAndAwait(const TRunDirectory& dir, const std::string& param,
+                           const std::string& text, bool& seen) {
+  const int input = open("/dev/null", O_RDONLY);
+  const pid_t pid = dir.Start(param.c_str(), input);
+  close(input);
+  seen = pid > 0 &&
+         WaitUntil([&] { return Contains(dir.Dir() / "result.txt", text) || HasEnded(pid); }) &&
+         !HasEnded(pid);
+  return pid;
+}
+
 inline bool IsDigits(const std::string& s, size_t from, size_t count) {
   if (from + count > s.size()) return false;
   for (size_t i = from; i < from + count; ++i)
