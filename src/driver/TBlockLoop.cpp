@@ -1,9 +1,9 @@
 #include "driver/TBlockLoop.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "channel/CChannel.h"
+#include "driver/BlockLimit.h"
 #include "driver/BlockSteps.h"
 #include "driver/TThreadExecutor.h"
 #include "ldpc/TLDPCBlockDecoder.h"
@@ -30,13 +30,6 @@ TBlockLoop::TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code,
 }
 
 TBlockLoop::~TBlockLoop() = default;
-
-int32_t TBlockLoop::BlockLimit(int32_t volume, int32_t dataLength, int32_t codeLength) {
-  if (volume <= 0) return 0;
-  const int64_t byVolume = (static_cast<int64_t>(volume) + dataLength - 1) / dataLength;
-  const int64_t byCounters = INT32_MAX / std::max(dataLength, codeLength);
-  return static_cast<int32_t>(std::min(byVolume, byCounters));
-}
 
 TPointCounters TBlockLoop::RunPoint(TReportWriter& reports, const TClockReading& reference,
                                     const TPointCounters& start) {

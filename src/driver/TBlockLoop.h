@@ -48,10 +48,6 @@ class TBlockLoop {
   uint32_t GetRand15State() const { return Rand15.GetState(); }
   void SetRand15State(uint32_t state) { Rand15.SetState(state); }
 
-  // Blocks a point may start: enough to reach `volume` information bits, but never so many
-  // that a 32-bit counter would overflow.
-  static int32_t BlockLimit(int32_t volume, int32_t dataLength, int32_t codeLength);
-
  private:
   TPointCounters RunSequential(int32_t limit, TPointCounters counters, TReportWriter& reports,
                                const TClockReading& reference);

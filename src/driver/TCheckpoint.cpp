@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/TBlockLoop.h"
+#include "driver/BlockLimit.h"
 #include "driver/TReportWriter.h"
 #include "driver/TSweep.h"
 
@@ -99,7 +99,7 @@ std::variant<TCheckpoint, std::string> ReadCheckpoint(std::string_view text,
   checkpoint.HasStartTime = true;
   checkpoint.KeepBytes = lines.End(next++);
 
-  const int32_t limit = TBlockLoop::BlockLimit(params.volume, code.DataLength, code.CodeLength);
+  const int32_t limit = BlockLimit(params.volume, code.DataLength, code.CodeLength);
   TSweep sweep(params, code.CodeRate);
   for (int32_t point = 0; next < lines.Count(); ++point) {
     if (sweep.Done()) return At(next, "is past the last point of this param.dat's sweep");
@@ -124,6 +124,8 @@ std::variant<TCheckpoint, std::string> ReadCheckpoint(std::string_view text,
         return At(next, "is not the counts line of a report");
       if (n.Blocks < 0 || n.Blocks > limit)
         return At(next, "holds more blocks than this param.dat's volume allows");
+      if (n.ChErr < 0 || n.LDPCErr < 0 || n.LDPCBLErr < 0)
+        return At(next, "holds a negative count");
       n.ChBits = n.Blocks * code.CodeLength;
       if (countsLine != TReportWriter::CountsLine(progress, n) ||
           lines.Lines[next + 1] != TReportWriter::RatesLine(progress, n) ||

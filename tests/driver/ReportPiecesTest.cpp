@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "driver/TBlockLoop.h"
+#include "driver/BlockLimit.h"
 #include "driver/TClock.h"
 #include "driver/TRand15.h"
 #include "driver/TReportWriter.h"
@@ -80,8 +80,7 @@ TEST(BlockLimit, VolumeAndCounterRange) {
   // 16 blocks for the default volume; never more than 33140, past which ChBits would overflow.
   const Case cases[] = {{500000, 16}, {32400, 1}, {32401, 2},          {1, 1},
                         {0, 0},       {-1, 0},    {1073736000, 33140}, {INT32_MAX, 33140}};
-  for (const auto& c : cases)
-    EXPECT_EQ(TBlockLoop::BlockLimit(c.volume, 32400, 64800), c.blocks) << c.volume;
+  for (const auto& c : cases) EXPECT_EQ(BlockLimit(c.volume, 32400, 64800), c.blocks) << c.volume;
 }
 
 }  // namespace

@@ -1,27 +1,46 @@
 #!/usr/bin/env bash
-# Builds the ReadParameters fuzz target and runs it on a copy of the seed corpus.
-# Usage: tools/fuzz/run.sh [seconds]   (default 60). Exits non-zero on any finding; the crashing
-# input and the grown corpus are then kept in the working directory it prints.
+# Builds a fuzz target and runs it on a copy of its seed corpus.
+# Usage: tools/fuzz/run.sh [seconds] [target]   (default 60 s, target read_parameters; the other
+# target is read_checkpoint, the reader of the result file that --resume is given). Exits non-zero
+# on any finding; the crashing input and the grown corpus are then kept in the working directory
+# it prints.
 set -euo pipefail
 
 seconds="${1:-60}"
+target="${2:-read_parameters}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-work="$(mktemp -d "${TMPDIR:-/tmp}/fuzz_read_parameters.XXXXXX")"
+case "$target" in
+  read_parameters)
+    sources=("$root/src/driver/ReadParameters.cpp")
+    corpus="$here/corpus"
+    max_len=4096
+    ;;
+  read_checkpoint)
+    sources=("$root/src/driver/TCheckpoint.cpp" "$root/src/driver/TReportWriter.cpp"
+      "$root/src/driver/TSweep.cpp" "$root/src/driver/TClock.cpp" "$root/src/driver/TResultFile.cpp")
+    corpus="$here/checkpoint_corpus"
+    max_len=16384
+    ;;
+  *)
+    echo "usage: $0 [seconds] [read_parameters|read_checkpoint]" >&2
+    exit 2
+    ;;
+esac
+work="$(mktemp -d "${TMPDIR:-/tmp}/fuzz_$target.XXXXXX")"
 
 clang++ -std=c++20 -O1 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined \
-  -fno-sanitize-recover=all -I "$root/src" \
-  "$here/fuzz_read_parameters.cpp" "$root/src/driver/ReadParameters.cpp" \
-  -o "$work/fuzz_read_parameters"
-cp -R "$here/corpus" "$work/corpus"
+  -fno-sanitize-recover=all -I "$root/src" -DLDPCSIM_VERSION='"fuzz"' \
+  "$here/fuzz_$target.cpp" "${sources[@]}" -o "$work/fuzz_$target"
+cp -R "$corpus" "$work/corpus"
 
 status=0
-(cd "$work" && ./fuzz_read_parameters -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+(cd "$work" && "./fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
   -artifact_prefix="$work/" corpus) || status=$?
 
 if [[ $status -ne 0 ]]; then
-  echo "fuzz_read_parameters: finding (exit $status); inputs kept in $work" >&2
+  echo "fuzz_$target: finding (exit $status); inputs kept in $work" >&2
   exit "$status"
 fi
 rm -rf "$work"
-echo "fuzz_read_parameters: no finding in ${seconds} s"
+echo "fuzz_$target: no finding in ${seconds} s"
