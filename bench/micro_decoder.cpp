@@ -49,9 +49,9 @@ void BM_PhiKernel(benchmark::State& state, const char* name) {
   state.SetItemsProcessed(state.iterations() * 1024);
 }
 BENCHMARK_CAPTURE(BM_PhiKernel, scalar, "scalar");
-BENCHMARK_CAPTURE(BM_PhiKernel, avx2, "avx2");
+BENCHMARK_CAPTURE(BM_PhiKernel, avx2_sleef, "avx2_sleef");
 BENCHMARK_CAPTURE(BM_PhiKernel, avx2_exact, "avx2_exact");
-BENCHMARK_CAPTURE(BM_PhiKernel, avx512, "avx512");
+BENCHMARK_CAPTURE(BM_PhiKernel, avx512_sleef, "avx512_sleef");
 BENCHMARK_CAPTURE(BM_PhiKernel, avx512_exact, "avx512_exact");
 
 // A codeword of random bits through the channel at 1 dB, as the decoder receives it.
@@ -96,8 +96,9 @@ void BM_FastDecoderIteration(benchmark::State& state, const char* name) {
   state.SetItemsProcessed(state.iterations() * 10);
 }
 BENCHMARK_CAPTURE(BM_FastDecoderIteration, scalar, "scalar")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FastDecoderIteration, avx2, "avx2")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FastDecoderIteration, avx512, "avx512")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FastDecoderIteration, avx2_sleef, "avx2_sleef")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FastDecoderIteration, avx512_sleef, "avx512_sleef")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FastDecoderIteration, avx512_exact, "avx512_exact")
     ->Unit(benchmark::kMillisecond);
 

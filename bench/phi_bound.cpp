@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "RequiredKernels.h"
-#include "ldpc/TLDPCBlockDecoder.h"
+#include "ldpc/CheckNodeArithmetic.h"
 #include "ldpc/TPhiKernel.h"
 
 namespace {
@@ -51,11 +51,11 @@ TTally CheckSlice(const TPhiKernel& kernel, uint64_t first, uint64_t last, uint3
     }
     kernel.PhiWithBound(x.data(), phi.data(), bound.data(), n);
     for (int32_t i = 0; i < n; ++i) {
-      const double distance = std::fabs(phi[i] - TLDPCBlockDecoder::Phi(x[i]));
+      const double distance = std::fabs(phi[i] - checknode::Phi(x[i]));
       if (!(distance <= bound[i])) {
         if (tally.Outside++ < 5)
           std::printf("  x = %a: Phi %a, C library %a, bound %g\n", static_cast<double>(x[i]),
-                      phi[i], TLDPCBlockDecoder::Phi(x[i]), bound[i]);
+                      phi[i], checknode::Phi(x[i]), bound[i]);
       } else if (bound[i] > 0) {
         tally.Worst = std::max(tally.Worst, distance / bound[i]);
       }

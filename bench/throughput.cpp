@@ -4,7 +4,7 @@
 // with status 1 if any counter differs between the paths.
 //
 // Usage: ldpcsim_throughput [--repeat R] [--blocks B] [--iter I] [--workers W] [--ebn0 A,B,...]
-//        [--kernels scalar,avx2,avx2_exact,avx512,avx512_exact] [--no-plain]
+//        [--kernels scalar,avx2_sleef,avx2_exact,avx512_sleef,avx512_exact] [--no-plain]
 #include <algorithm>
 #include <chrono>
 #include <cmath>

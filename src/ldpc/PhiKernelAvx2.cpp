@@ -27,5 +27,6 @@ using TSleefPhi = TVectorPhi<TVectorOps256, TSleef256>;
 const TPhiKernel kAvx2ExactKernel{"avx2_exact", TExactPhi::PhiWithBound, TExactPhi::PhiRounded,
                                   nullptr};
 #ifdef LDPCSIM_HAVE_SLEEF
-const TPhiKernel kAvx2SleefKernel{"avx2", TSleefPhi::PhiWithBound, TSleefPhi::PhiRounded, nullptr};
+const TPhiKernel kAvx2SleefKernel{"avx2_sleef", TSleefPhi::PhiWithBound, TSleefPhi::PhiRounded,
+                                  nullptr};
 #endif

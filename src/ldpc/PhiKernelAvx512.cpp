@@ -3,9 +3,9 @@
 // -mavx512f -mavx512dq.
 #include <immintrin.h>
 
+#include "ldpc/CheckNodeArithmetic.h"
 #include "ldpc/LibmVector.h"
 #include "ldpc/PhiKernelVector.h"
-#include "ldpc/TLDPCBlockDecoder.h"
 #include "ldpc/VectorOps512.h"
 #include "ldpc/VectorPhi.h"
 
@@ -46,7 +46,7 @@ inline __m256 SettledSum(__m512d base, double sign, int j, double (*phi)[8], dou
       while (open) {
         const int lane = __builtin_ctz(open);
         open &= open - 1;
-        phi[j][lane] = TLDPCBlockDecoder::Phi(t[j][lane]);
+        phi[j][lane] = checknode::Phi(t[j][lane]);
         bound[j][lane] = 0.0;
         r[lane] = static_cast<float>(sign > 0 ? baseLane[lane] + phi[j][lane]
                                               : baseLane[lane] - phi[j][lane]);
@@ -127,6 +127,6 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior, float
 const TPhiKernel kAvx512ExactKernel{"avx512_exact", TExactPhi::PhiWithBound, TExactPhi::PhiRounded,
                                     DecodeCheckGroups<TExactPhi>};
 #ifdef LDPCSIM_HAVE_SLEEF
-const TPhiKernel kAvx512SleefKernel{"avx512", TSleefPhi::PhiWithBound, TSleefPhi::PhiRounded,
+const TPhiKernel kAvx512SleefKernel{"avx512_sleef", TSleefPhi::PhiWithBound, TSleefPhi::PhiRounded,
                                     DecodeCheckGroups<TSleefPhi>};
 #endif

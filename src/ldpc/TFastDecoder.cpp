@@ -4,16 +4,13 @@
 #include <cmath>
 #include <utility>
 
+#include "ldpc/CheckNodeArithmetic.h"
 #include "ldpc/TLDPCBlockDecoder.h"
 
 namespace {
 
 // Edges per chunk: the work arrays of a chunk stay in the first-level cache.
 constexpr int32_t kChunkEdges = 512;
-
-inline bool Positive(float y) {
-  return y > 0.0f;
-}
 
 }  // namespace
 
@@ -124,7 +121,7 @@ void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
   for (int32_t i = 0; i < count; ++i) T[i] = Posterior[bit[i]] - message[i];
   PhiKernel->PhiWithBound(T.data(), PhiT.data(), Bound.data(), count);
   auto exactPhi = [this](int32_t i) {
-    PhiT[i] = TLDPCBlockDecoder::Phi(T[i]);
+    PhiT[i] = checknode::Phi(T[i]);
     Bound[i] = 0.0;
     return PhiT[i];
   };
@@ -134,21 +131,22 @@ void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
     const int32_t end = CheckStart[c + 1] - e0;
     float total = 0.0f;
     if (Posterior[bit[begin]] != 0.0f) {
-      bool positive = Positive(T[begin]);
-      float sum = RoundSettled(PhiT[begin], Bound[begin], [&] { return exactPhi(begin); });
+      bool positive = checknode::IsPositive(T[begin]);
+      float sum =
+          checknode::RoundSettled(PhiT[begin], Bound[begin], [&] { return exactPhi(begin); });
       for (int32_t i = begin + 1; i < end; ++i) {
-        positive = positive == Positive(T[i]);
+        positive = positive == checknode::IsPositive(T[i]);
         if (T[i] == 0.0f) continue;
         const double base = sum;
-        sum = RoundSettled(base + PhiT[i], Bound[i], [&] { return base + exactPhi(i); });
+        sum = checknode::RoundSettled(base + PhiT[i], Bound[i], [&] { return base + exactPhi(i); });
       }
       total = positive ? sum : -sum;
     }
     // A sum of +0 (first neighbour with zero posterior) counts as negative.
-    SumPositive[c - firstCheck] = Positive(total);
+    SumPositive[c - firstCheck] = checknode::IsPositive(total);
     const double magnitude = std::fabs(total);
     for (int32_t i = begin; i < end; ++i) {
-      X[i] = T[i] == 0.0f ? total : RoundSettled(magnitude - PhiT[i], Bound[i], [&] {
+      X[i] = T[i] == 0.0f ? total : checknode::RoundSettled(magnitude - PhiT[i], Bound[i], [&] {
         return magnitude - exactPhi(i);
       });
     }
@@ -160,7 +158,7 @@ void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
     const int32_t end = CheckStart[c + 1] - e0;
     const bool sumPositive = SumPositive[c - firstCheck];
     for (int32_t i = begin; i < end; ++i) {
-      const float m = sumPositive == Positive(T[i]) ? Magnitude[i] : -Magnitude[i];
+      const float m = sumPositive == checknode::IsPositive(T[i]) ? Magnitude[i] : -Magnitude[i];
       message[i] = m;
       NextPosterior[bit[i]] = NextPosterior[bit[i]] + m;
     }

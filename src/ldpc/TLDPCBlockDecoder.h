@@ -32,11 +32,10 @@ class TLDPCBlockDecoder {
   // Decodes N channel LLRs (positive favours bit 0) into K information bits. `llr` is only read.
   void Decode(int32_t* out, const float* llr);
 
-  // Check-node arithmetic: Phi(x) = ln((e^|x| + 1) / (e^|x| - 1)), clamped to [2^-45, 32].
+  // The check-node arithmetic of CheckNodeArithmetic.h: Phi(x) = ln((e^|x| + 1) / (e^|x| - 1))
+  // clamped to [2^-45, 32]; |sum| + Phi(value) and |total| - Phi(value), each rounded once.
   static double Phi(float x);
-  // |sum| + Phi(value), rounded once; a zero value leaves sum unchanged.
   static float AddPhi(float sum, float value);
-  // |total| - Phi(value), rounded once and not clamped; a zero value leaves total unchanged.
   static float SubtractPhi(float total, float value);
 
   // Calls visit(i, c) for every edge between information bit i and check node c, i ascending,

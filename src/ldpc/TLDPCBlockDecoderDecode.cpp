@@ -1,38 +1,26 @@
 // Log-domain sum-product decoding (flooding schedule) and its check-node arithmetic.
-#include <cmath>
-
+#include "ldpc/CheckNodeArithmetic.h"
 #include "ldpc/TLDPCBlockDecoder.h"
 
 namespace {
 
-constexpr float kLowerThreshold = 0x1p-45f;
-constexpr double kUpperClamp = 32.0;
-constexpr float kUpperThreshold = 32.0f;
-constexpr double kLowerClamp = 0x1p-45;
-
 // Zero counts as negative.
 inline int32_t Sign(float y) {
-  return y > 0.0f ? 1 : -1;
+  return checknode::IsPositive(y) ? 1 : -1;
 }
 
 }  // namespace
 
 double TLDPCBlockDecoder::Phi(float x) {
-  const float m = std::fabs(x);
-  if (m < kLowerThreshold) return kUpperClamp;
-  if (m > kUpperThreshold) return kLowerClamp;
-  const double e = std::exp(static_cast<double>(m));
-  return std::log(e + 1.0) - std::log(e - 1.0);
+  return checknode::Phi(x);
 }
 
 float TLDPCBlockDecoder::AddPhi(float sum, float value) {
-  if (value == 0.0f) return sum;
-  return static_cast<float>(static_cast<double>(std::fabs(sum)) + Phi(value));
+  return checknode::AddPhi(sum, value);
 }
 
 float TLDPCBlockDecoder::SubtractPhi(float total, float value) {
-  if (value == 0.0f) return total;
-  return static_cast<float>(static_cast<double>(std::fabs(total)) - Phi(value));
+  return checknode::SubtractPhi(total, value);
 }
 
 void TLDPCBlockDecoder::Decode(int32_t* out, const float* llr) {

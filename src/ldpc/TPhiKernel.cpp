@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "ldpc/TLDPCBlockDecoder.h"
+#include "ldpc/CheckNodeArithmetic.h"
 #ifdef LDPCSIM_X86_KERNELS
 #include "ldpc/PhiKernelVector.h"
 #endif
@@ -15,13 +15,13 @@ namespace {
 
 void ScalarPhiWithBound(const float* x, double* phi, double* bound, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
-    phi[i] = TLDPCBlockDecoder::Phi(x[i]);
+    phi[i] = checknode::Phi(x[i]);
     bound[i] = 0.0;
   }
 }
 
 void ScalarPhiRounded(const float* x, float* out, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(TLDPCBlockDecoder::Phi(x[i]));
+  for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(checknode::Phi(x[i]));
 }
 
 const TPhiKernel kScalar{"scalar", ScalarPhiWithBound, ScalarPhiRounded, nullptr};
@@ -49,7 +49,7 @@ std::string MismatchWithLibrary(const TPhiKernel& kernel) {
   kernel.PhiWithBound(&*x, &phi, &bound, 1);
   char reason[160];
   std::snprintf(reason, sizeof reason, "differs from the C library at x = %a (Phi %a, not %a)",
-                static_cast<double>(*x), phi, TLDPCBlockDecoder::Phi(*x));
+                static_cast<double>(*x), phi, checknode::Phi(*x));
   return reason;
 }
 const std::string& Avx2ExactMismatch() {
@@ -81,9 +81,9 @@ struct TVectorKernel {
 
 const TVectorKernel kVectorKernels[] = {
     {"avx512_exact", &kAvx512ExactKernel, HasAvx512, "AVX-512F/DQ", Avx512ExactMismatch},
-    {"avx512", kAvx512Sleef, HasAvx512, "AVX-512F/DQ", nullptr},
+    {"avx512_sleef", kAvx512Sleef, HasAvx512, "AVX-512F/DQ", nullptr},
     {"avx2_exact", &kAvx2ExactKernel, HasAvx2, "AVX2/FMA", Avx2ExactMismatch},
-    {"avx2", kAvx2Sleef, HasAvx2, "AVX2/FMA", nullptr},
+    {"avx2_sleef", kAvx2Sleef, HasAvx2, "AVX2/FMA", nullptr},
 };
 
 TPhiKernelLookup Usable(const TVectorKernel& v) {
@@ -139,7 +139,7 @@ std::optional<float> TPhiKernel::FirstDifferenceFromLibrary(const TPhiKernel& ke
   std::vector<double> phi(n), bound(n);
   kernel.PhiWithBound(x.data(), phi.data(), bound.data(), n);
   for (int32_t i = 0; i < n; ++i) {
-    const double library = TLDPCBlockDecoder::Phi(x[i]);
+    const double library = checknode::Phi(x[i]);
     if (std::memcmp(&library, &phi[i], sizeof library) != 0) return x[i];
   }
   return std::nullopt;

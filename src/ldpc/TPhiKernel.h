@@ -25,7 +25,7 @@ struct TPhiKernelLookup {
 };
 
 // Batch evaluation of the decoder's Phi(x) = ln(e^|x| + 1) - ln(e^|x| - 1), clamped as
-// TLDPCBlockDecoder::Phi clamps it. The scalar kernel calls the C library. The exact kernels
+// checknode::Phi clamps it. The scalar kernel calls the C library. The exact kernels
 // (AVX2, AVX-512) repeat the C library's exp and log operation for operation and give its values
 // bit for bit. The SLEEF kernels use SLEEF's exponential and logarithm, report for each value a
 // bound on how far it can lie from the C library's, and settle every single-precision rounding
@@ -46,8 +46,8 @@ struct TPhiKernel {
 
   // Every kernel's name, fastest first: exact AVX-512, SLEEF's AVX-512, exact AVX2, SLEEF's
   // AVX2, scalar.
-  static constexpr const char* kNames[] = {"avx512_exact", "avx512", "avx2_exact", "avx2",
-                                           "scalar"};
+  static constexpr const char* kNames[] = {"avx512_exact", "avx512_sleef", "avx2_exact",
+                                           "avx2_sleef", "scalar"};
 
   static const TPhiKernel& Scalar();
   // The fastest kernel this build and processor have.
@@ -76,16 +76,4 @@ const char* TPhiKernel::Fastest(Usable&& usable) {
   for (const char* name : kNames)
     if (usable(std::string_view(name))) return name;
   return Scalar().Name;
-}
-
-// The single-precision value of v, where v lies within `bound` of the value `exact` would give;
-// when the bound leaves the rounding open, `exact` is called for the C library's value.
-template <class Exact>
-inline float RoundSettled(double v, double bound, Exact&& exact) {
-  if (bound != 0.0) {
-    // Pad by a few ulps of v for the rounding of the two sums.
-    const double b = bound + (v < 0 ? -v : v) * 0x1p-50;
-    if (!(static_cast<float>(v - b) == static_cast<float>(v + b))) v = exact();
-  }
-  return static_cast<float>(v);
 }

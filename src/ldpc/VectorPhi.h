@@ -6,7 +6,7 @@
 // bound on its distance from the C library's. Include only from code built for the width.
 #include <cstdint>
 
-#include "ldpc/TLDPCBlockDecoder.h"
+#include "ldpc/CheckNodeArithmetic.h"
 
 template <class TOps, class TMath>
 struct TVectorPhi {
@@ -14,13 +14,15 @@ struct TVectorPhi {
   using F = typename TOps::F;
   static constexpr bool kExact = TMath::kExact;
 
-  // Phi(x) = ln(e + 1) - ln(e - 1), e = exp(|x|), with the clamps of TLDPCBlockDecoder::Phi;
+  // Phi(x) = ln(e + 1) - ln(e - 1), e = exp(|x|), with the clamps of checknode::Phi;
   // not a number gives not a number. `bound` receives 0 where the value is the C library's.
   static D Phi(F x, D& bound) {
     const D m = TOps::Abs(TOps::Widen(x));
-    const auto low = TOps::Less(m, TOps::Set(0x1p-45));
-    const auto clamped = TOps::Or(low, TOps::Greater(m, TOps::Set(32.0)));
-    const D clamp = TOps::Select(low, TOps::Set(32.0), TOps::Set(0x1p-45));
+    const auto low = TOps::Less(m, TOps::Set(static_cast<double>(checknode::kLowerThreshold)));
+    const auto clamped =
+        TOps::Or(low, TOps::Greater(m, TOps::Set(static_cast<double>(checknode::kUpperThreshold))));
+    const D clamp =
+        TOps::Select(low, TOps::Set(checknode::kUpperClamp), TOps::Set(checknode::kLowerClamp));
     bound = TOps::Set(0.0);
     if (TOps::All(clamped)) return clamp;
     const D one = TOps::Set(1.0);
@@ -49,9 +51,10 @@ struct TVectorPhi {
   }
 
   // The lanes whose single-precision rounding of v the bound leaves open, after padding the
-  // bound by a few ulps of v for the rounding of the sums it enters (as RoundSettled does).
+  // bound by a few ulps of v for the rounding of the sums it enters (as checknode::RoundSettled
+  // does).
   static unsigned RoundingOpen(D v, D bound) {
-    const D b = TOps::Add(bound, TOps::Mul(TOps::Abs(v), TOps::Set(0x1p-50)));
+    const D b = TOps::Add(bound, TOps::Mul(TOps::Abs(v), TOps::Set(checknode::kRoundingPadding)));
     const unsigned equal =
         TOps::EqualBits(TOps::Narrow(TOps::Sub(v, b)), TOps::Narrow(TOps::Add(v, b)));
     return ~equal & ((1u << TOps::kLanes) - 1);
@@ -70,7 +73,7 @@ struct TVectorPhi {
         while (open) {
           const int lane = __builtin_ctz(open);
           open &= open - 1;
-          r[lane] = static_cast<float>(TLDPCBlockDecoder::Phi(in[lane]));
+          r[lane] = static_cast<float>(checknode::Phi(in[lane]));
         }
         rounded = TOps::LoadFloats(r);
       }
@@ -87,7 +90,7 @@ struct TVectorPhi {
       TOps::StoreDoubles(bound + i, b);
     }
     for (; i < n; ++i) {
-      phi[i] = TLDPCBlockDecoder::Phi(x[i]);
+      phi[i] = checknode::Phi(x[i]);
       bound[i] = 0.0;
     }
   }
@@ -95,6 +98,6 @@ struct TVectorPhi {
     int32_t i = 0;
     for (; i + TOps::kLanes <= n; i += TOps::kLanes)
       TOps::StoreFloats(out + i, Rounded(TOps::LoadFloats(x + i)));
-    for (; i < n; ++i) out[i] = static_cast<float>(TLDPCBlockDecoder::Phi(x[i]));
+    for (; i < n; ++i) out[i] = static_cast<float>(checknode::Phi(x[i]));
   }
 };

@@ -48,15 +48,15 @@ TEST(PhiKernelChoice, FastestUsableKernelFirst) {
     const char* chosen;
   };
   const Case cases[] = {
-      {{"avx512_exact", "avx512", "avx2_exact", "avx2", "scalar"}, "avx512_exact"},
+      {{"avx512_exact", "avx512_sleef", "avx2_exact", "avx2_sleef", "scalar"}, "avx512_exact"},
       // Exact AVX-512 fails its check: SLEEF's AVX-512 before exact AVX2.
-      {{"avx512", "avx2_exact", "avx2", "scalar"}, "avx512"},
+      {{"avx512_sleef", "avx2_exact", "avx2_sleef", "scalar"}, "avx512_sleef"},
       // No SLEEF in the build.
       {{"avx512_exact", "avx2_exact", "scalar"}, "avx512_exact"},
       {{"avx2_exact", "scalar"}, "avx2_exact"},
       // AVX2 only: the exact kernel before SLEEF's, SLEEF's where the exact one fails its check.
-      {{"avx2_exact", "avx2", "scalar"}, "avx2_exact"},
-      {{"avx2", "scalar"}, "avx2"},
+      {{"avx2_exact", "avx2_sleef", "scalar"}, "avx2_exact"},
+      {{"avx2_sleef", "scalar"}, "avx2_sleef"},
       {{"scalar"}, "scalar"},
       {{}, "scalar"},
   };
