@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "channel/CChannelAWGN_BPSK.h"
+#include "code/TLDPCBlockDecoder.h"
 #include "driver/TBlockLoop.h"
 #include "driver/TReportWriter.h"
-#include "ldpc/TLDPCBlockDecoder.h"
 #include "random/TDeviateIndex.h"
 
 namespace {

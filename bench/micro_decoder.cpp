@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "channel/CChannelAWGN_BPSK.h"
-#include "ldpc/TFastDecoder.h"
-#include "ldpc/TLDPCBlockDecoder.h"
-#include "ldpc/TPhiKernel.h"
+#include "code/TLDPCBlockDecoder.h"
+#include "fastdecoder/TFastDecoder.h"
+#include "phi/TPhiKernel.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "RequiredKernels.h"
-#include "ldpc/CheckNodeArithmetic.h"
-#include "ldpc/TPhiKernel.h"
+#include "checknode/CheckNodeArithmetic.h"
+#include "phi/TPhiKernel.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "channel/CChannelAWGN_BPSK.h"
+#include "code/TLDPCBlockDecoder.h"
 #include "driver/TBlockLoop.h"
 #include "driver/TReportWriter.h"
-#include "ldpc/TLDPCBlockDecoder.h"
-#include "ldpc/TPhiKernel.h"
+#include "phi/TPhiKernel.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "channel/CChannel.h"
+#include "code/TLDPCBlockDecoder.h"
 #include "driver/BlockLimit.h"
 #include "driver/BlockSteps.h"
 #include "driver/TThreadExecutor.h"
-#include "ldpc/TLDPCBlockDecoder.h"
-#include "ldpc/TPhiKernel.h"
+#include "phi/TPhiKernel.h"
 
 TBlockLoop::TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code,
                        const TRunOptions& options)

@@ -6,7 +6,7 @@
 #include "channel/CChannelAWGN_BPSK.h"
 #include "driver/TRand15.h"
 #include "driver/TWork.h"
-#include "ldpc/TFastDecoder.h"
+#include "fastdecoder/TFastDecoder.h"
 #include "random/TDeviateIndex.h"
 
 class TLDPCBlockDecoder;

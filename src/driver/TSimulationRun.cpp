@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "channel/CChannelAWGN_BPSK.h"
+#include "code/TLDPCBlockDecoder.h"
 #include "driver/BlockSteps.h"
 #include "driver/TBlockLoop.h"
 #include "driver/TCheckpoint.h"
@@ -18,7 +19,6 @@
 #include "driver/TResultFile.h"
 #include "driver/TSweep.h"
 #include "driver/UsableCores.h"
-#include "ldpc/TLDPCBlockDecoder.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "code/TLDPCBlockDecoder.h"
 #include "driver/TBlockWorker.h"
-#include "ldpc/TLDPCBlockDecoder.h"
-#include "ldpc/TPhiKernel.h"
+#include "phi/TPhiKernel.h"
 
 #ifndef LDPCSIM_BUILD_TAG
 #define LDPCSIM_BUILD_TAG ""

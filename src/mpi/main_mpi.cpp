@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "code/TLDPCBlockDecoder.h"
 #include "driver/CommandLine.h"
 #include "driver/KeyWait.h"
 #include "driver/ProcessSetup.h"
 #include "driver/ReadParameters.h"
 #include "driver/TSimulationRun.h"
 #include "driver/UsableCores.h"
-#include "ldpc/TLDPCBlockDecoder.h"
-#include "ldpc/TPhiKernel.h"
 #include "mpi/MpiProtocol.h"
 #include "mpi/RankFingerprint.h"
 #include "mpi/TMpiExecutor.h"
 #include "mpi/TRemoteRanks.h"
 #include "mpi/WorkerRank.h"
+#include "phi/TPhiKernel.h"
 
 using namespace mpiprotocol;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "RequiredKernels.h"
-#include "ldpc/TPhiKernel.h"
+#include "phi/TPhiKernel.h"
 
 namespace kerneltest {
 

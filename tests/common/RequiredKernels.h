@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ldpc/TPhiKernel.h"
+#include "phi/TPhiKernel.h"
 
 namespace kernelrequirement {
 

@@ -7,7 +7,7 @@
 #include "KernelTest.h"
 #include "RunSupport.h"
 #include "driver/TSimulationRun.h"
-#include "ldpc/TPhiKernel.h"
+#include "phi/TPhiKernel.h"
 
 using namespace runtest;
 

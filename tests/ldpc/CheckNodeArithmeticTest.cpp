@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ldpc/TLDPCBlockDecoder.h"
+#include "code/TLDPCBlockDecoder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "ldpc/TLDPCBlockDecoder.h"
+#include "code/TLDPCBlockDecoder.h"
 
 namespace ldpctest {
 

@@ -10,7 +10,7 @@
 
 #include "KernelTest.h"
 #include "NoisyBlocks.h"
-#include "ldpc/TFastDecoder.h"
+#include "fastdecoder/TFastDecoder.h"
 
 using namespace ldpctest;
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "RequiredKernels.h"
-#include "ldpc/TLDPCBlockDecoder.h"
-#include "ldpc/TPhiKernel.h"
+#include "code/TLDPCBlockDecoder.h"
+#include "phi/TPhiKernel.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "ldpc/TFastDecoder.h"
+#include "fastdecoder/TFastDecoder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "ldpc/CheckNodeArithmetic.h"
-#include "ldpc/TLDPCBlockDecoder.h"
+#include "checknode/CheckNodeArithmetic.h"
+#include "code/TLDPCBlockDecoder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Log-domain sum-product decoding (flooding schedule) and its check-node arithmetic.
-#include "ldpc/CheckNodeArithmetic.h"
-#include "ldpc/TLDPCBlockDecoder.h"
+#include "checknode/CheckNodeArithmetic.h"
+#include "code/TLDPCBlockDecoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ldpc/CheckNodeArithmetic.h"
+#include "checknode/CheckNodeArithmetic.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ldpc/TPhiKernel.h"
+#include "phi/TPhiKernel.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "ldpc/CheckNodeArithmetic.h"
+#include "checknode/CheckNodeArithmetic.h"
 #ifdef LDPCSIM_X86_KERNELS
-#include "ldpc/PhiKernelVector.h"
+#include "phi/PhiKernelVector.h"
 #endif
 
 namespace {

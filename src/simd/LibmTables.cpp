@@ -3,7 +3,7 @@
 // patterns, read from Debian 12's libm.so.6 at the addresses its debug symbols give for __exp_data
 // and __log_data. The exact Phi kernels (LibmVector.h) repeat those functions operation for
 // operation; ldpcsim_phi_bound checks them against the library on every float they serve.
-#include "ldpc/LibmTables.h"
+#include "simd/LibmTables.h"
 
 const uint64_t kLibmLogConstants[18] = {
     0x3fe62e42fefa3800, 0x3d2ef35793c76730, 0xbfe0000000000001, 0x3fd555555551305b,

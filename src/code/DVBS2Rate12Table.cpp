@@ -1,5 +1,5 @@
 // Addresses of parity bit accumulators, rate 1/2, n_ldpc = 64800: ETSI EN 302 307, Annex B.
-#include "ldpc/DVBS2Rate12Table.h"
+#include "code/DVBS2Rate12Table.h"
 
 const int32_t kDVBS2Rate12Table[kDVBS2Rate12Rows][kDVBS2TableColumns] = {
     {8, 54, 9318, 14392, 27561, 26909, 10219, 2534, 8597},

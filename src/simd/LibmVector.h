@@ -6,7 +6,7 @@
 // VectorOps256.h); include only from code built for it.
 #include <cstdint>
 
-#include "ldpc/LibmTables.h"
+#include "simd/LibmTables.h"
 
 template <class TOps>
 struct TLibmVector {

@@ -1,4 +1,4 @@
-#include "ldpc/TLDPCBlockDecoder.h"
+#include "code/TLDPCBlockDecoder.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // The Phi kernels for AVX2, four values at a time: exactly as the C library evaluates Phi, or
 // with SLEEF and a bound. Built with -mavx2 -mfma.
-#include "ldpc/LibmVector.h"
-#include "ldpc/PhiKernelVector.h"
-#include "ldpc/VectorOps256.h"
-#include "ldpc/VectorPhi.h"
+#include "phi/PhiKernelVector.h"
+#include "phi/VectorPhi.h"
+#include "simd/LibmVector.h"
+#include "simd/VectorOps256.h"
 
 #ifdef LDPCSIM_HAVE_SLEEF
 #include <sleef.h>

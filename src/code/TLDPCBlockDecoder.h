@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ldpc/DVBS2Rate12Table.h"
+#include "code/DVBS2Rate12Table.h"
 
 // The DVB-S2 rate-1/2 normal-frame LDPC code (N = 64800, K = 32400): its address table, the
 // parity-check graph built from it, the systematic encoder and a log-domain sum-product decoder

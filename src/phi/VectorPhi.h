@@ -6,7 +6,7 @@
 // bound on its distance from the C library's. Include only from code built for the width.
 #include <cstdint>
 
-#include "ldpc/CheckNodeArithmetic.h"
+#include "checknode/CheckNodeArithmetic.h"
 
 template <class TOps, class TMath>
 struct TVectorPhi {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ldpc/TPhiKernel.h"
+#include "phi/TPhiKernel.h"
 
 class TLDPCBlockDecoder;
 

@@ -8,7 +8,7 @@
 #error "the vector Phi kernels are built only for x86-64, with LDPCSIM_X86_KERNELS defined"
 #endif
 
-#include "ldpc/TPhiKernel.h"
+#include "phi/TPhiKernel.h"
 
 extern const TPhiKernel kAvx2ExactKernel;
 extern const TPhiKernel kAvx512ExactKernel;

@@ -3,11 +3,11 @@
 // -mavx512f -mavx512dq.
 #include <immintrin.h>
 
-#include "ldpc/CheckNodeArithmetic.h"
-#include "ldpc/LibmVector.h"
-#include "ldpc/PhiKernelVector.h"
-#include "ldpc/VectorOps512.h"
-#include "ldpc/VectorPhi.h"
+#include "checknode/CheckNodeArithmetic.h"
+#include "phi/PhiKernelVector.h"
+#include "phi/VectorPhi.h"
+#include "simd/LibmVector.h"
+#include "simd/VectorOps512.h"
 
 #ifdef LDPCSIM_HAVE_SLEEF
 #include <sleef.h>
