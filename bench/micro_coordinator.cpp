@@ -46,6 +46,7 @@ void BM_CoordinatorPerBlock(benchmark::State& state) {
   params.maxBlockErr = 1;
   params.showStep = 0;
   TRunOptions options;
+  options.Plain = false;
   options.MakeExecutor = [](const TLDPCBlockDecoder&, int32_t, int32_t) {
     return std::make_unique<TInstantExecutor>();
   };

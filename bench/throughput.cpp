@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     std::printf("Eb/N0 %.2f dB\n", ebN0);
     if (plain) {
       TRunOptions sequential;
-      sequential.Workers = 0;
+      sequential.Plain = true;
       plainKbps = measure("plain, sequential", sequential);
     }
     for (const auto& name : kernels) {
@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
       }
       const TPhiKernel* kernel = lookup.Kernel;
       TRunOptions fast;
+      fast.Plain = false;
       fast.Workers = workers;
       fast.Kernel = kernel;
       const std::string label = "fast, " + name + ", " + std::to_string(workers) + " workers";

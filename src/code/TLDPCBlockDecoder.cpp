@@ -7,7 +7,7 @@ TLDPCBlockDecoder::TLDPCBlockDecoder() {
   CodeLength = 64800;
   DataLength = 32400;
   Iterations = 50;
-  Q = 90;
+  Q = (CodeLength - DataLength) / kGroupSize;
   for (int r = 0; r < kDVBS2Rate12Rows; ++r)
     for (int k = 0; k < kDVBS2TableColumns; ++k) CodeTable[r][k] = kDVBS2Rate12Table[r][k];
   TableRows = kDVBS2Rate12Rows;

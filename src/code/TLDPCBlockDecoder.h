@@ -69,8 +69,8 @@ template <class Visit>
 void TLDPCBlockDecoder::ForEachInformationEdge(Visit&& visit) const {
   const int32_t m = CodeLength - DataLength;
   for (int32_t i = 0; i < DataLength; ++i) {
-    const int32_t* row = CodeTable[i / 360];
-    const int32_t offset = (i % 360) * Q;
+    const int32_t* row = CodeTable[i / kGroupSize];
+    const int32_t offset = (i % kGroupSize) * Q;
     for (int32_t a = 1; a <= row[0]; ++a) visit(i, (row[a] + offset) % m);
   }
 }

@@ -20,9 +20,10 @@ TBlockLoop::TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code,
       DecodedBits(K),
       Llrs(N),
       NoiseChunks(static_cast<uint32_t>(params.kst)) {
+  if (options.Plain) return;
   if (options.MakeExecutor) {
     Executor = options.MakeExecutor(code, params.kst, code.GetIterations());
-  } else if (options.Workers > 0) {
+  } else {
     const TPhiKernel& kernel = options.Kernel ? *options.Kernel : TPhiKernel::Best();
     Executor = std::make_unique<TThreadExecutor>(code, kernel, params.kst, code.GetIterations(),
                                                  options.Workers, options.StartThread);

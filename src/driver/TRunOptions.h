@@ -22,10 +22,12 @@ struct TRunOptions {
   using TExecutorMaker = std::function<std::unique_ptr<TWorkExecutor>(
       const TLDPCBlockDecoder& code, int32_t kst, int32_t iterations)>;
 
-  // 0: every block made and decoded on the calling thread by the plain decoder. n > 0: blocks
-  // made and decoded by n worker threads with the fast decoder, committed in block order
-  // (identical counts).
-  int32_t Workers = 0;
+  // The plain reference path: every block made and decoded in order on the calling thread by the
+  // plain decoder. Otherwise blocks are made and decoded by Workers threads with the fast
+  // decoder (or by the executor MakeExecutor makes) and committed in block order, with identical
+  // counts.
+  bool Plain = true;
+  int32_t Workers = 1;
   // When set, the block loop's work goes to the executor it makes (e.g. other processes), and
   // Workers, Kernel and StartThread are the maker's to use.
   TExecutorMaker MakeExecutor;

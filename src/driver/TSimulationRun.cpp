@@ -109,6 +109,7 @@ std::optional<TSweepStart> Resume(TResultFile& file, const std::string& previous
 
 TRunOptions TRunOptions::Default() {
   TRunOptions options;
+  options.Plain = false;
   options.Workers = UsableCores();
   return options;
 }

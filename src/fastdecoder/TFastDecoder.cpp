@@ -75,11 +75,11 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
   Posterior.resize(N);
   NextPosterior.resize(N);
   HardBits.resize(K);
-  T.resize(chunkEdges);
-  PhiT.resize(chunkEdges);
-  Bound.resize(chunkEdges);
-  X.resize(chunkEdges);
-  Magnitude.resize(chunkEdges);
+  EdgeValue.resize(chunkEdges);
+  PhiOfValue.resize(chunkEdges);
+  PhiBound.resize(chunkEdges);
+  MagnitudeArgument.resize(chunkEdges);
+  MessageMagnitude.resize(chunkEdges);
   SumPositive.resize(chunkEdges);
 }
 
@@ -118,12 +118,12 @@ void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
   const int32_t count = CheckStart[endCheck] - e0;
   const int32_t* bit = EdgeBit.data() + e0;
   float* message = Message.data() + e0;
-  for (int32_t i = 0; i < count; ++i) T[i] = Posterior[bit[i]] - message[i];
-  PhiKernel->PhiWithBound(T.data(), PhiT.data(), Bound.data(), count);
+  for (int32_t i = 0; i < count; ++i) EdgeValue[i] = Posterior[bit[i]] - message[i];
+  PhiKernel->PhiWithBound(EdgeValue.data(), PhiOfValue.data(), PhiBound.data(), count);
   auto exactPhi = [this](int32_t i) {
-    PhiT[i] = checknode::Phi(T[i]);
-    Bound[i] = 0.0;
-    return PhiT[i];
+    PhiOfValue[i] = checknode::Phi(EdgeValue[i]);
+    PhiBound[i] = 0.0;
+    return PhiOfValue[i];
   };
 
   for (int32_t c = firstCheck; c < endCheck; ++c) {
@@ -131,14 +131,15 @@ void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
     const int32_t end = CheckStart[c + 1] - e0;
     float total = 0.0f;
     if (Posterior[bit[begin]] != 0.0f) {
-      bool positive = checknode::IsPositive(T[begin]);
-      float sum =
-          checknode::RoundSettled(PhiT[begin], Bound[begin], [&] { return exactPhi(begin); });
+      bool positive = checknode::IsPositive(EdgeValue[begin]);
+      float sum = checknode::RoundSettled(PhiOfValue[begin], PhiBound[begin],
+                                          [&] { return exactPhi(begin); });
       for (int32_t i = begin + 1; i < end; ++i) {
-        positive = positive == checknode::IsPositive(T[i]);
-        if (T[i] == 0.0f) continue;
+        positive = positive == checknode::IsPositive(EdgeValue[i]);
+        if (EdgeValue[i] == 0.0f) continue;
         const double base = sum;
-        sum = checknode::RoundSettled(base + PhiT[i], Bound[i], [&] { return base + exactPhi(i); });
+        sum = checknode::RoundSettled(base + PhiOfValue[i], PhiBound[i],
+                                      [&] { return base + exactPhi(i); });
       }
       total = positive ? sum : -sum;
     }
@@ -146,19 +147,21 @@ void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
     SumPositive[c - firstCheck] = checknode::IsPositive(total);
     const double magnitude = std::fabs(total);
     for (int32_t i = begin; i < end; ++i) {
-      X[i] = T[i] == 0.0f ? total : checknode::RoundSettled(magnitude - PhiT[i], Bound[i], [&] {
-        return magnitude - exactPhi(i);
-      });
+      MagnitudeArgument[i] = EdgeValue[i] == 0.0f
+                                 ? total
+                                 : checknode::RoundSettled(magnitude - PhiOfValue[i], PhiBound[i],
+                                                           [&] { return magnitude - exactPhi(i); });
     }
   }
 
-  PhiKernel->PhiRounded(X.data(), Magnitude.data(), count);
+  PhiKernel->PhiRounded(MagnitudeArgument.data(), MessageMagnitude.data(), count);
   for (int32_t c = firstCheck; c < endCheck; ++c) {
     const int32_t begin = CheckStart[c] - e0;
     const int32_t end = CheckStart[c + 1] - e0;
     const bool sumPositive = SumPositive[c - firstCheck];
     for (int32_t i = begin; i < end; ++i) {
-      const float m = sumPositive == checknode::IsPositive(T[i]) ? Magnitude[i] : -Magnitude[i];
+      const float m = sumPositive == checknode::IsPositive(EdgeValue[i]) ? MessageMagnitude[i]
+                                                                         : -MessageMagnitude[i];
       message[i] = m;
       NextPosterior[bit[i]] = NextPosterior[bit[i]] + m;
     }

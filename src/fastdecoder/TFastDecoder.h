@@ -50,12 +50,13 @@ class TFastDecoder {
   std::vector<float> NextPosterior;  // posteriors being rebuilt
   std::vector<int32_t> HardBits;  // hard decisions of the information bits after the last iteration
   const float* Llr = nullptr;
-  // Per-chunk work arrays: the edges' values t, Phi(t) with its bound, the values whose Phi
-  // is the outgoing magnitude, and those magnitudes.
-  std::vector<float> T;
-  std::vector<double> PhiT;
-  std::vector<double> Bound;
-  std::vector<float> X;
-  std::vector<float> Magnitude;
+  // Per-chunk work arrays, by edge: its value t (posterior minus its last message), Phi(t) and
+  // the kernel's bound on it, the argument x whose Phi is the outgoing message's magnitude, and
+  // that magnitude.
+  std::vector<float> EdgeValue;
+  std::vector<double> PhiOfValue;
+  std::vector<double> PhiBound;
+  std::vector<float> MagnitudeArgument;
+  std::vector<float> MessageMagnitude;
   std::vector<char> SumPositive;  // sign of each check's sum, by check within the chunk
 };

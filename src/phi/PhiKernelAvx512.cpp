@@ -26,21 +26,22 @@ struct TSleef512 {
 using TSleefPhi = TVectorPhi<TVectorOps512, TSleef512>;
 #endif
 
-constexpr int kSlots = 7;
+constexpr int kSlots = TCheckGroups::kDegree;
+constexpr int kLanes = TCheckGroups::kLanes;
 
 // The single-precision value of base + sign * phi[j] in each lane, where roundings the bound
 // leaves open are settled with the C library's Phi of that lane's t (which also replaces the
 // lane's phi and clears its bound). The exact kernel has no bound to read.
 template <class TPhi>
-inline __m256 SettledSum(__m512d base, double sign, int j, double (*phi)[8], double (*bound)[8],
-                         const float (*t)[8]) {
+inline __m256 SettledSum(__m512d base, double sign, int j, double (*phi)[kLanes],
+                         double (*bound)[kLanes], const float (*t)[kLanes]) {
   const __m512d p = _mm512_loadu_pd(phi[j]);
   const __m512d v = sign > 0 ? _mm512_add_pd(base, p) : _mm512_sub_pd(base, p);
   __m256 rounded = TVectorOps512::Narrow(v);
   if constexpr (!TPhi::kExact) {
     if (unsigned open = TPhi::RoundingOpen(v, _mm512_loadu_pd(bound[j]))) {
-      alignas(32) float r[8];
-      alignas(64) double baseLane[8];
+      alignas(32) float r[kLanes];
+      alignas(64) double baseLane[kLanes];
       _mm256_store_ps(r, rounded);
       _mm512_store_pd(baseLane, base);
       while (open) {
@@ -62,20 +63,20 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior, float
   const __m256 zero = _mm256_setzero_ps();
   const __m256 signBit = _mm256_set1_ps(-0.0f);
   for (int32_t g = 0; g < groups.Count; ++g) {
-    const int32_t* bit = groups.Bit + g * kSlots * 8;
-    float* message = groups.Message + g * kSlots * 8;
-    alignas(32) float t[kSlots][8];
-    alignas(64) double phi[kSlots][8];
-    alignas(64) double bound[kSlots][8];
+    const int32_t* bit = groups.Bit + g * kSlots * kLanes;
+    float* message = groups.Message + g * kSlots * kLanes;
+    alignas(32) float t[kSlots][kLanes];
+    alignas(64) double phi[kSlots][kLanes];
+    alignas(64) double bound[kSlots][kLanes];
     __mmask8 positive = 0xFF;  // sign product of the values t, zero counting as negative
     __mmask8 zeroFirst = 0;    // checks whose first neighbour has posterior exactly zero
     for (int j = 0; j < kSlots; ++j) {
-      const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bit + j * 8));
+      const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bit + j * kLanes));
       const __m256 post = _mm256_i32gather_ps(posterior, index, 4);
       if (j == 0)
         zeroFirst =
             static_cast<__mmask8>(_mm256_movemask_ps(_mm256_cmp_ps(post, zero, _CMP_EQ_OQ)));
-      const __m256 tj = _mm256_sub_ps(post, _mm256_loadu_ps(message + j * 8));
+      const __m256 tj = _mm256_sub_ps(post, _mm256_loadu_ps(message + j * kLanes));
       _mm256_store_ps(t[j], tj);
       const __mmask8 pos =
           static_cast<__mmask8>(_mm256_movemask_ps(_mm256_cmp_ps(tj, zero, _CMP_GT_OQ)));
@@ -112,12 +113,13 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior, float
       const __m256 m = TPhi::Rounded(x);
       // Negative where the sum and t differ in sign (zero counting as negative).
       const __m256 differ = _mm256_xor_ps(_mm256_cmp_ps(tj, zero, _CMP_GT_OQ), sumPositive);
-      _mm256_storeu_ps(message + j * 8, _mm256_blendv_ps(m, _mm256_xor_ps(m, signBit), differ));
+      _mm256_storeu_ps(message + j * kLanes,
+                       _mm256_blendv_ps(m, _mm256_xor_ps(m, signBit), differ));
     }
-    for (int lane = 0; lane < 8; ++lane)
+    for (int lane = 0; lane < kLanes; ++lane)
       for (int j = 0; j < kSlots; ++j) {
-        const int32_t v = bit[j * 8 + lane];
-        nextPosterior[v] = nextPosterior[v] + message[j * 8 + lane];
+        const int32_t v = bit[j * kLanes + lane];
+        nextPosterior[v] = nextPosterior[v] + message[j * kLanes + lane];
       }
   }
 }

@@ -195,6 +195,7 @@ TEST(HostileEnvironment, FailedThreadStartLeavesNothingBehind) {
   TParameters params;
   params.iter = 2;
   TRunOptions options;
+  options.Plain = false;
   options.Workers = 3;
   options.Console = console;
   options.ResultPath = path.c_str();

@@ -13,13 +13,15 @@ using namespace runtest;
 
 namespace {
 
-// The result file of an in-process run, with the clock values masked.
+// The result file of an in-process run, with the clock values masked: the plain path for 0
+// workers, else the fast one.
 std::vector<std::string> RunInProcess(const TParameters& params, int32_t workers,
                                       const TPhiKernel* kernel = nullptr) {
   TRunDirectory dir;
   const std::string path = (dir.Dir() / "result.txt").string();
   FILE* console = std::tmpfile();
   TRunOptions options;
+  options.Plain = workers == 0;
   options.Workers = workers;
   options.Kernel = kernel;
   options.Console = console;

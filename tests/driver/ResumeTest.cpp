@@ -117,7 +117,7 @@ TEST(Resume, SequentialLoopEndsAsUninterruptedRun) {
   ASSERT_TRUE(ReadParameters(params, (dir.Dir() / "param.dat").c_str()));
   FILE* console = std::tmpfile();
   TRunOptions options;
-  options.Workers = 0;
+  options.Plain = true;
   options.Resume = true;
   options.Console = console;
   options.ResultPath = path.c_str();
