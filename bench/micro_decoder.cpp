@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "channel/CChannelAWGN_BPSK.h"
@@ -48,11 +49,6 @@ void BM_PhiKernel(benchmark::State& state, const char* name) {
   }
   state.SetItemsProcessed(state.iterations() * 1024);
 }
-BENCHMARK_CAPTURE(BM_PhiKernel, scalar, "scalar");
-BENCHMARK_CAPTURE(BM_PhiKernel, avx2_sleef, "avx2_sleef");
-BENCHMARK_CAPTURE(BM_PhiKernel, avx2_exact, "avx2_exact");
-BENCHMARK_CAPTURE(BM_PhiKernel, avx512_sleef, "avx512_sleef");
-BENCHMARK_CAPTURE(BM_PhiKernel, avx512_exact, "avx512_exact");
 
 // A codeword of random bits through the channel at 1 dB, as the decoder receives it.
 std::vector<float> NoisyLlrs(const TLDPCBlockDecoder& code) {
@@ -95,11 +91,15 @@ void BM_FastDecoderIteration(benchmark::State& state, const char* name) {
   for (auto _ : state) fast.Decode(out.data(), llr.data(), 10);
   state.SetItemsProcessed(state.iterations() * 10);
 }
-BENCHMARK_CAPTURE(BM_FastDecoderIteration, scalar, "scalar")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FastDecoderIteration, avx2_sleef, "avx2_sleef")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FastDecoderIteration, avx512_sleef, "avx512_sleef")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FastDecoderIteration, avx512_exact, "avx512_exact")
-    ->Unit(benchmark::kMillisecond);
+// Both benchmarks for every kernel name, in the order of choice.
+const bool kKernelBenchmarks = [] {
+  for (const char* name : TPhiKernel::kNames) {
+    benchmark::RegisterBenchmark(("BM_PhiKernel/" + std::string(name)).c_str(), BM_PhiKernel, name);
+    benchmark::RegisterBenchmark(("BM_FastDecoderIteration/" + std::string(name)).c_str(),
+                                 BM_FastDecoderIteration, name)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
