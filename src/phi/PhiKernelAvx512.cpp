@@ -3,11 +3,14 @@
 // -mavx512f -mavx512dq.
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "checknode/CheckNodeArithmetic.h"
 #include "phi/PhiKernelVector.h"
 #include "phi/VectorPhi.h"
 #include "simd/LibmVector.h"
 #include "simd/VectorOps512.h"
+#include "simd/VectorPack.h"
 
 #ifdef LDPCSIM_HAVE_SLEEF
 #include <sleef.h>
@@ -58,77 +61,122 @@ inline __m256 SettledSum(__m512d base, double sign, int j, double (*phi)[kLanes]
   return rounded;
 }
 
-template <class TPhi>
+// Groups decoded together, phase by phase: the values t of all, then their Phi, the sums and the
+// magnitude arguments of all, their Phi, and the messages; the Phi phases keep many independent
+// evaluations in flight.
+constexpr int32_t kBatchGroups = 16;
+
+// One iteration for the groups. TPhi is the kernel's vector Phi (with its bound, for
+// SettledSum); TBatchPhi evaluates Phi of many values at once, with the same values.
+template <class TPhi, class TBatchPhi>
 void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior, float* nextPosterior) {
   const __m256 zero = _mm256_setzero_ps();
   const __m256 signBit = _mm256_set1_ps(-0.0f);
-  for (int32_t g = 0; g < groups.Count; ++g) {
-    const int32_t* bit = groups.Bit + g * kSlots * kLanes;
-    float* message = groups.Message + g * kSlots * kLanes;
-    alignas(32) float t[kSlots][kLanes];
-    alignas(64) double phi[kSlots][kLanes];
-    alignas(64) double bound[kSlots][kLanes];
-    __mmask8 positive = 0xFF;  // sign product of the values t, zero counting as negative
-    __mmask8 zeroFirst = 0;    // checks whose first neighbour has posterior exactly zero
-    for (int j = 0; j < kSlots; ++j) {
-      const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bit + j * kLanes));
-      const __m256 post = _mm256_i32gather_ps(posterior, index, 4);
-      if (j == 0)
-        zeroFirst =
-            static_cast<__mmask8>(_mm256_movemask_ps(_mm256_cmp_ps(post, zero, _CMP_EQ_OQ)));
-      const __m256 tj = _mm256_sub_ps(post, _mm256_loadu_ps(message + j * kLanes));
-      _mm256_store_ps(t[j], tj);
-      const __mmask8 pos =
-          static_cast<__mmask8>(_mm256_movemask_ps(_mm256_cmp_ps(tj, zero, _CMP_GT_OQ)));
-      positive = j == 0 ? pos : static_cast<__mmask8>(~(positive ^ pos) & 0xFF);
-      __m512d b;
-      _mm512_store_pd(phi[j], TPhi::Phi(tj, b));
-      if constexpr (!TPhi::kExact) _mm512_store_pd(bound[j], b);
-    }
+  const __m256 allOnes = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  alignas(64) float t[kBatchGroups][kSlots][kLanes];
+  alignas(64) double phi[kBatchGroups][kSlots][kLanes];
+  alignas(64) double bound[kBatchGroups][kSlots][kLanes];
+  alignas(64) float argument[kBatchGroups][kSlots][kLanes];  // of each message's magnitude
+  alignas(64) float magnitude[kBatchGroups][kSlots][kLanes];
+  alignas(32) float positive[kBatchGroups][kLanes];   // all ones where the sign product is +
+  alignas(32) float zeroFirst[kBatchGroups][kLanes];  // all ones where posterior 0 starts
+  alignas(32) float total[kBatchGroups][kLanes];
+  for (int32_t first = 0; first < groups.Count; first += kBatchGroups) {
+    const int32_t count = std::min(kBatchGroups, groups.Count - first);
+    const int32_t values = count * kSlots * kLanes;
+    const int32_t* batchBit = groups.Bit + first * kSlots * kLanes;
+    float* batchMessage = groups.Message + first * kSlots * kLanes;
 
-    __m256 sum = SettledSum<TPhi>(_mm512_setzero_pd(), 1.0, 0, phi, bound, t);
-    for (int j = 1; j < kSlots; ++j) {
-      const __m256 next = SettledSum<TPhi>(TVectorOps512::Widen(sum), 1.0, j, phi, bound, t);
-      const __m256 isZero = _mm256_cmp_ps(_mm256_load_ps(t[j]), zero, _CMP_EQ_OQ);
-      sum = _mm256_blendv_ps(next, sum, isZero);
-    }
-    const __m256 negated = _mm256_xor_ps(sum, signBit);
-    const __m256 positiveMask = _mm256_castsi256_ps(_mm256_set_epi32(
-        positive & 0x80 ? -1 : 0, positive & 0x40 ? -1 : 0, positive & 0x20 ? -1 : 0,
-        positive & 0x10 ? -1 : 0, positive & 0x08 ? -1 : 0, positive & 0x04 ? -1 : 0,
-        positive & 0x02 ? -1 : 0, positive & 0x01 ? -1 : 0));
-    __m256 total = _mm256_blendv_ps(negated, sum, positiveMask);
-    const __m256 zeroFirstMask = _mm256_castsi256_ps(_mm256_set_epi32(
-        zeroFirst & 0x80 ? -1 : 0, zeroFirst & 0x40 ? -1 : 0, zeroFirst & 0x20 ? -1 : 0,
-        zeroFirst & 0x10 ? -1 : 0, zeroFirst & 0x08 ? -1 : 0, zeroFirst & 0x04 ? -1 : 0,
-        zeroFirst & 0x02 ? -1 : 0, zeroFirst & 0x01 ? -1 : 0));
-    total = _mm256_blendv_ps(total, zero, zeroFirstMask);
-    const __m256 sumPositive = _mm256_cmp_ps(total, zero, _CMP_GT_OQ);
-    const __m512d magnitude = TVectorOps512::Widen(_mm256_andnot_ps(signBit, total));
-
-    for (int j = 0; j < kSlots; ++j) {
-      const __m256 tj = _mm256_load_ps(t[j]);
-      const __m256 x = _mm256_blendv_ps(SettledSum<TPhi>(magnitude, -1.0, j, phi, bound, t), total,
-                                        _mm256_cmp_ps(tj, zero, _CMP_EQ_OQ));
-      const __m256 m = TPhi::Rounded(x);
-      // Negative where the sum and t differ in sign (zero counting as negative).
-      const __m256 differ = _mm256_xor_ps(_mm256_cmp_ps(tj, zero, _CMP_GT_OQ), sumPositive);
-      _mm256_storeu_ps(message + j * kLanes,
-                       _mm256_blendv_ps(m, _mm256_xor_ps(m, signBit), differ));
-    }
-    for (int lane = 0; lane < kLanes; ++lane)
+    for (int32_t b = 0; b < count; ++b) {
+      const int32_t* bit = batchBit + b * kSlots * kLanes;
+      const float* message = batchMessage + b * kSlots * kLanes;
+      // Sign product of the values t, zero counting as negative: a lane stays positive while
+      // the number of non-positive t is even.
+      __m256 sign = allOnes;
       for (int j = 0; j < kSlots; ++j) {
-        const int32_t v = bit[j * kLanes + lane];
-        nextPosterior[v] = nextPosterior[v] + message[j * kLanes + lane];
+        const __m256i index =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bit + j * kLanes));
+        const __m256 post = _mm256_i32gather_ps(posterior, index, 4);
+        if (j == 0) _mm256_store_ps(zeroFirst[b], _mm256_cmp_ps(post, zero, _CMP_EQ_OQ));
+        const __m256 tj = _mm256_sub_ps(post, _mm256_loadu_ps(message + j * kLanes));
+        _mm256_store_ps(t[b][j], tj);
+        sign = _mm256_xor_ps(sign, _mm256_cmp_ps(tj, zero, _CMP_NGT_UQ));
       }
+      _mm256_store_ps(positive[b], sign);
+    }
+
+    TBatchPhi::PhiWithBound(&t[0][0][0], &phi[0][0][0], &bound[0][0][0], values);
+
+    for (int32_t b = 0; b < count; ++b) {
+      __m256 sum = SettledSum<TPhi>(_mm512_setzero_pd(), 1.0, 0, phi[b], bound[b], t[b]);
+      for (int j = 1; j < kSlots; ++j) {
+        const __m256 next =
+            SettledSum<TPhi>(TVectorOps512::Widen(sum), 1.0, j, phi[b], bound[b], t[b]);
+        const __m256 isZero = _mm256_cmp_ps(_mm256_load_ps(t[b][j]), zero, _CMP_EQ_OQ);
+        sum = _mm256_blendv_ps(next, sum, isZero);
+      }
+      __m256 signedTotal =
+          _mm256_blendv_ps(_mm256_xor_ps(sum, signBit), sum, _mm256_load_ps(positive[b]));
+      signedTotal = _mm256_blendv_ps(signedTotal, zero, _mm256_load_ps(zeroFirst[b]));
+      _mm256_store_ps(total[b], signedTotal);
+      const __m512d size = TVectorOps512::Widen(_mm256_andnot_ps(signBit, signedTotal));
+      for (int j = 0; j < kSlots; ++j)
+        _mm256_store_ps(
+            argument[b][j],
+            _mm256_blendv_ps(SettledSum<TPhi>(size, -1.0, j, phi[b], bound[b], t[b]), signedTotal,
+                             _mm256_cmp_ps(_mm256_load_ps(t[b][j]), zero, _CMP_EQ_OQ)));
+    }
+
+    TBatchPhi::PhiRounded(&argument[0][0][0], &magnitude[0][0][0], values);
+
+    for (int32_t b = 0; b < count; ++b) {
+      const int32_t* bit = batchBit + b * kSlots * kLanes;
+      float* message = batchMessage + b * kSlots * kLanes;
+      const __m256 sumPositive = _mm256_cmp_ps(_mm256_load_ps(total[b]), zero, _CMP_GT_OQ);
+      for (int j = 0; j < kSlots; ++j) {
+        const __m256 tj = _mm256_load_ps(t[b][j]);
+        const __m256 m = _mm256_load_ps(magnitude[b][j]);
+        // Negative where the sum and t differ in sign (zero counting as negative).
+        const __m256 differ = _mm256_xor_ps(_mm256_cmp_ps(tj, zero, _CMP_GT_OQ), sumPositive);
+        _mm256_storeu_ps(message + j * kLanes,
+                         _mm256_blendv_ps(m, _mm256_xor_ps(m, signBit), differ));
+      }
+      for (int lane = 0; lane < kLanes; ++lane)
+        for (int j = 0; j < kSlots; ++j) {
+          const int32_t v = bit[j * kLanes + lane];
+          nextPosterior[v] = nextPosterior[v] + message[j * kLanes + lane];
+        }
+    }
   }
 }
 
+// Phi of n values: whole packs with TPack, the rest with TVector (and its tail the C library's).
+// Flattened: a pack lives in registers only where every function it passes through is inlined.
+template <class TPack, class TVector>
+struct TPackedPhi {
+  [[gnu::flatten]] static void PhiWithBound(const float* x, double* phi, double* bound, int32_t n) {
+    const int32_t packed = n - n % TPack::kLanes;
+    TPack::PhiWithBound(x, phi, bound, packed);
+    TVector::PhiWithBound(x + packed, phi + packed, bound + packed, n - packed);
+  }
+  [[gnu::flatten]] static void PhiRounded(const float* x, float* out, int32_t n) {
+    const int32_t packed = n - n % TPack::kLanes;
+    TPack::PhiRounded(x, out, packed);
+    TVector::PhiRounded(x + packed, out + packed, n - packed);
+  }
+};
+
+// Independent exact evaluations side by side in the Phi phases.
+constexpr int kExactPack = 3;
+using TExactPack = TVectorPack<TVectorOps512, kExactPack>;
+using TExactBatchPhi = TPackedPhi<TVectorPhi<TExactPack, TLibmVector<TExactPack>>, TExactPhi>;
+
 }  // namespace
 
-const TPhiKernel kAvx512ExactKernel{"avx512_exact", TExactPhi::PhiWithBound, TExactPhi::PhiRounded,
-                                    DecodeCheckGroups<TExactPhi>};
+const TPhiKernel kAvx512ExactKernel{"avx512_exact", TExactBatchPhi::PhiWithBound,
+                                    TExactBatchPhi::PhiRounded,
+                                    DecodeCheckGroups<TExactPhi, TExactBatchPhi>};
 #ifdef LDPCSIM_HAVE_SLEEF
 const TPhiKernel kAvx512SleefKernel{"avx512_sleef", TSleefPhi::PhiWithBound, TSleefPhi::PhiRounded,
-                                    DecodeCheckGroups<TSleefPhi>};
+                                    DecodeCheckGroups<TSleefPhi, TSleefPhi>};
 #endif

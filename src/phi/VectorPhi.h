@@ -13,6 +13,7 @@ struct TVectorPhi {
   using D = typename TOps::D;
   using F = typename TOps::F;
   static constexpr bool kExact = TMath::kExact;
+  static constexpr int32_t kLanes = TOps::kLanes;
 
   // Phi(x) = ln(e + 1) - ln(e - 1), e = exp(|x|), with the clamps of checknode::Phi;
   // not a number gives not a number. `bound` receives 0 where the value is the C library's.

@@ -163,6 +163,30 @@ TEST_P(PhiKernel, NotANumberStaysNotANumber) {
   EXPECT_TRUE(std::isnan(rounded[0]) && std::isnan(rounded[8]));
 }
 
+// Not a number at places a kernel may evaluate side by side with other values (the first and
+// last value of a vector or of a group of vectors, and the tail), among values it must still get
+// right.
+TEST_P(PhiKernel, NotANumberStaysInItsPlace) {
+  constexpr int32_t kValues = 75;
+  const std::vector<int32_t> notANumber = {0, 7, 8, 23, 24, 31, 47, 48, 63, 72, 74};
+  std::vector<float> x(kValues);
+  for (int32_t i = 0; i < kValues; ++i) x[i] = 0.125f * static_cast<float>(i + 1);
+  for (int32_t i : notANumber) x[i] = NAN;
+  std::vector<double> phi(kValues), bound(kValues);
+  std::vector<float> rounded(kValues);
+  Kernel().PhiWithBound(x.data(), phi.data(), bound.data(), kValues);
+  Kernel().PhiRounded(x.data(), rounded.data(), kValues);
+  for (int32_t i = 0; i < kValues; ++i) {
+    if (std::isnan(x[i])) {
+      EXPECT_TRUE(std::isnan(phi[i]) && std::isnan(rounded[i])) << "value " << i;
+    } else {
+      const double exact = TLDPCBlockDecoder::Phi(x[i]);
+      EXPECT_LE(std::fabs(phi[i] - exact), bound[i]) << "value " << i;
+      EXPECT_EQ(rounded[i], static_cast<float>(exact)) << "value " << i;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, PhiKernel, KernelNames(), KernelName);
 
 }  // namespace
