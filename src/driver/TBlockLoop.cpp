@@ -48,8 +48,7 @@ TPointCounters TBlockLoop::RunPoint(TReportWriter& reports, const TClockReading&
 TPointCounters TBlockLoop::RunSequential(int32_t limit, TPointCounters counters,
                                          TReportWriter& reports, const TClockReading& reference) {
   if (counters.Blocks > 0) {
-    Rand15.SetState(
-        TRand15::StateAfter(Rand15.GetState(), static_cast<uint64_t>(counters.Blocks) * K));
+    Rand15.Jump(static_cast<uint64_t>(counters.Blocks) * K);
     Channel->SetNoiseState(NoiseChunks.StateAtDeviate(static_cast<int64_t>(counters.Blocks) * N));
   }
   while (counters.Blocks < limit) {
