@@ -17,10 +17,11 @@ namespace {
 const std::string kCaptured = "> stdout.txt 2> stderr.txt";
 
 // Three points of progress after every block, each ending on its fourth block error while later
-// blocks are being decoded; and three points of progress every third block whose volume is not
-// a multiple of a block, ending on volume or on maxBlockErr.
+// blocks are being decoded; and three points of progress every third block whose volume (six
+// blocks) is not a multiple of a block: the first ends on maxBlockErr before any progress, the
+// second on maxBlockErr after one, the third on volume after two.
 const std::string kEveryBlock = ParamFile("0.6", "1.0", "0.2", 200000, 4, 3, 1, 3);
-const std::string kEveryThird = ParamFile("1.0", "1.3", "0.15", 5 * 32400 + 1, 2, 5, 3, 12);
+const std::string kEveryThird = ParamFile("1.6", "2.0", "0.2", 5 * 32400 + 1, 2, 5, 3, 12);
 
 // The result file of an uninterrupted run, made once per parameter file.
 const std::string& Uninterrupted(const std::string& param) {
@@ -92,7 +93,7 @@ TEST_P(ResumeAfterCut, EndsAsUninterruptedRun) {
   const TCutCase& c = GetParam();
   const std::string& full = Uninterrupted(*c.Param);
   const size_t lines = c.Lines(full);
-  ASSERT_GT(lines, 0u);
+  ASSERT_GE(lines, 7u) << "the cut's line is not in the uninterrupted file";
   TRunDirectory dir;
   WriteFile(dir.Dir() / "result.txt", Cut(full, lines, c.Tail));
   const TRun run = dir.Run(c.Param->c_str(), "", "< /dev/null", kCaptured, "--resume");
@@ -128,7 +129,7 @@ TEST(Resume, SequentialLoopEndsAsUninterruptedRun) {
 
 // A run ended by SIGINT in the middle of a point goes on where its file ends.
 TEST(Resume, AfterInterruptEndsAsUninterruptedRun) {
-  const std::string param = ParamFile("0.6", "1.0", "0.2", 12 * 32400, 100, 3, 1, 8);
+  const std::string param = ParamFile("0.6", "1.0", "0.2", 6 * 32400, 100, 3, 1, 3);
   TRunDirectory dir;
   bool reported = false;
   const pid_t pid = StartAndAwait(dir, param, "\n  --", reported);
