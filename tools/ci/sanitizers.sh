@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the tests with a sanitizer and runs them; exits non-zero on any report.
-#   tools/ci/sanitizers.sh address   AddressSanitizer and UndefinedBehaviorSanitizer (Debug), every
+#   tools/ci/sanitizers.sh address   AddressSanitizer and UndefinedBehaviorSanitizer (Debug, -O1), every
 #                                    test, in build-asan
 #   tools/ci/sanitizers.sh thread    ThreadSanitizer (optimised, with debug information), the
 #                                    parallel-run tests of test_driver, in build-tsan
@@ -13,7 +13,10 @@ common=(-G Ninja -DLDPCSIM_WERROR=ON -DLDPCSIM_BUILD_BENCH=OFF -DLDPCSIM_USE_MPI
 case "${1:-}" in
   address)
     dir="${BUILD_DIR:-build-asan}"
-    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DLDPCSIM_SANITIZE=address,undefined
+    # Debug (asserts kept) at -O1, as AddressSanitizer is meant to run: several times faster than
+    # -O0, with every check in place.
+    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+      -DLDPCSIM_SANITIZE=address,undefined
     cmake --build "$dir"
     export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
