@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "channel/CChannel.h"
+#include "code/TLDPCBlockDecoder.h"
 #include "driver/TRand15.h"
 
 // The steps of one block that the sequential loop and every worker share.
@@ -22,6 +24,17 @@ inline int32_t NegateAndCountChannelErrors(float* llrs, const int32_t* codeBits,
     errors += (llrs[i] < 0.0f ? 1 : 0) != codeBits[i];
   }
   return errors;
+}
+
+// Makes one block as the run makes it, from the generator and the channel where they stand: the
+// information bits into `info`, the codeword into `word`, the LLRs as the decoder takes them into
+// `llrs`. Returns the channel bit errors.
+inline int32_t MakeBlock(TRand15& rand15, const TLDPCBlockDecoder& code, CChannel& channel,
+                         int32_t* info, int32_t* word, float* llrs) {
+  DrawInformationBits(rand15, info, code.GetDataLength());
+  code.Encode(info, word);
+  channel.Transmit(word, llrs, code.GetCodeLength());
+  return NegateAndCountChannelErrors(llrs, word, code.GetCodeLength());
 }
 
 inline int32_t CountBitErrors(const int32_t* decoded, const int32_t* info, int32_t k) {

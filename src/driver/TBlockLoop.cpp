@@ -15,12 +15,14 @@ TBlockLoop::TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code,
       Code(code),
       K(code.GetDataLength()),
       N(code.GetCodeLength()),
-      InfoBits(K),
-      CodeBits(N),
-      DecodedBits(K),
-      Llrs(N),
       NoiseChunks(static_cast<uint32_t>(params.kst)) {
-  if (options.Plain) return;
+  if (options.Plain) {
+    InfoBits.resize(K);
+    CodeBits.resize(N);
+    DecodedBits.resize(K);
+    Llrs.resize(N);
+    return;
+  }
   if (options.MakeExecutor) {
     Executor = options.MakeExecutor(code, params.kst, code.GetIterations());
   } else {
@@ -52,10 +54,8 @@ TPointCounters TBlockLoop::RunSequential(int32_t limit, TPointCounters counters,
     Channel->SetNoiseState(NoiseChunks.StateAtDeviate(static_cast<int64_t>(counters.Blocks) * N));
   }
   while (counters.Blocks < limit) {
-    DrawInformationBits(Rand15, InfoBits.data(), K);
-    Code.Encode(InfoBits.data(), CodeBits.data());
-    Channel->Transmit(CodeBits.data(), Llrs.data(), N);
-    const int32_t chErr = NegateAndCountChannelErrors(Llrs.data(), CodeBits.data(), N);
+    const int32_t chErr =
+        MakeBlock(Rand15, Code, *Channel, InfoBits.data(), CodeBits.data(), Llrs.data());
     Code.Decode(DecodedBits.data(), Llrs.data());
     const int32_t ldpcErr = CountBitErrors(DecodedBits.data(), InfoBits.data(), K);
     if (Commit(chErr, ldpcErr, counters, reports, reference)) break;

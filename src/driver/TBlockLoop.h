@@ -68,7 +68,7 @@ class TBlockLoop {
   const int32_t K;
   const int32_t N;
 
-  // The sequential loop's block.
+  // The plain loop's block (empty when the work goes to an executor).
   std::vector<int32_t> InfoBits;
   std::vector<int32_t> CodeBits;
   std::vector<int32_t> DecodedBits;

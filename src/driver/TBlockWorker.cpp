@@ -8,14 +8,13 @@ TBlockWorker::TBlockWorker(const TLDPCBlockDecoder& code, const TPhiKernel& kern
                            int32_t iterations)
     : Code(code),
       K(code.GetDataLength()),
-      N(code.GetCodeLength()),
       Iterations(iterations),
       NoiseStream(static_cast<uint32_t>(kst)),
       Decoder(code, kernel),
       InfoBits(K),
-      CodeBits(N),
+      CodeBits(code.GetCodeLength()),
       DecodedBits(K),
-      Llrs(N) {
+      Llrs(code.GetCodeLength()) {
   Channel.SetSeed(kst);
 }
 
@@ -41,11 +40,8 @@ void TBlockWorker::MakeBlock(const TWork& work, TWorkDone& done) {
   }
   TRand15 rand15;
   rand15.SetState(work.Rand15State);
-  DrawInformationBits(rand15, InfoBits.data(), K);
-  Code.Encode(InfoBits.data(), CodeBits.data());
   Channel.SetNoiseState(SeekDeviate(NoiseStream.ChunkStart(work.Chunk), work.Skip).State);
-  Channel.Transmit(CodeBits.data(), Llrs.data(), N);
-  done.ChErr = NegateAndCountChannelErrors(Llrs.data(), CodeBits.data(), N);
+  done.ChErr = ::MakeBlock(rand15, Code, Channel, InfoBits.data(), CodeBits.data(), Llrs.data());
   Decoder.Decode(DecodedBits.data(), Llrs.data(), Iterations);
   done.LDPCErr = CountBitErrors(DecodedBits.data(), InfoBits.data(), K);
 }

@@ -27,7 +27,6 @@ class TBlockWorker {
 
   const TLDPCBlockDecoder& Code;
   const int32_t K;
-  const int32_t N;
   const int32_t Iterations;
   const TDeviateIndex NoiseStream;
   CChannelAWGN_BPSK Channel;

@@ -30,7 +30,6 @@ class TResultFile {
   // this are appended there. Returns false (after one line on standard error) on failure.
   bool Keep(int64_t bytes);
 
-  bool IsOpen() const { return Stream != nullptr; }
   // Whether every report reached the file: false when it could not be created or a write,
   // flush or close failed.
   bool IsComplete() const { return Complete; }

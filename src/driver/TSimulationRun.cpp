@@ -59,12 +59,8 @@ int32_t FirstChannelErrors(const TLDPCBlockDecoder& code, const TParameters& par
   std::vector<int32_t> info(k), word(n);
   std::vector<float> llrs(n);
   int32_t errors = 0;
-  for (int32_t b = 0; b < blocks; ++b) {
-    DrawInformationBits(rand15, info.data(), k);
-    code.Encode(info.data(), word.data());
-    channel.Transmit(word.data(), llrs.data(), n);
-    errors += NegateAndCountChannelErrors(llrs.data(), word.data(), n);
-  }
+  for (int32_t b = 0; b < blocks; ++b)
+    errors += MakeBlock(rand15, code, channel, info.data(), word.data(), llrs.data());
   return errors;
 }
 
