@@ -25,7 +25,7 @@
 //   1, 2, 3    TLDPCBlockDecoder::CheckPass    TFastDecoder::DecodeChunk   DecodeCheckGroups
 //   4, 5       TLDPCBlockDecoder::MessageUpdate TFastDecoder::DecodeChunk  DecodeCheckGroups,
 //                                                                          SettledSum
-//   6          TLDPCBlockDecoder::MessageUpdate TFastDecoder::DecodeChunk  DecodeCheckGroups
+//   6          TLDPCBlockDecoder::MessageUpdate TFastDecoder::SumPosteriors (for both)
 //   Phi        Phi                             the kernel's PhiWithBound   TVectorPhi::Phi
 // (TFastDecoder in TFastDecoder.cpp; DecodeCheckGroups and SettledSum in PhiKernelAvx512.cpp;
 // TVectorPhi in VectorPhi.h, which uses the thresholds and clamps below.)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
+#include <numeric>
 
 #include "checknode/CheckNodeArithmetic.h"
 #include "code/TLDPCBlockDecoder.h"
@@ -48,14 +48,28 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
   GroupEnd = GroupFirst + Groups.Count * TCheckGroups::kLanes;
   const int32_t groupEdges = Groups.Count * TCheckGroups::kLanes * TCheckGroups::kDegree;
   GroupBit.resize(groupEdges);
-  GroupMessage.resize(groupEdges);
+  Message.resize(edges + groupEdges);
+  // Where the message of edge e (in check order) is kept.
+  std::vector<int32_t> messageOf(edges);
+  std::iota(messageOf.begin(), messageOf.end(), 0);
   for (int32_t g = 0; g < Groups.Count; ++g)
     for (int32_t j = 0; j < TCheckGroups::kDegree; ++j)
-      for (int32_t l = 0; l < TCheckGroups::kLanes; ++l)
-        GroupBit[(g * TCheckGroups::kDegree + j) * TCheckGroups::kLanes + l] =
-            code.GetCheckNode(GroupFirst + g * TCheckGroups::kLanes + l)[1 + j];
+      for (int32_t l = 0; l < TCheckGroups::kLanes; ++l) {
+        const int32_t slot = (g * TCheckGroups::kDegree + j) * TCheckGroups::kLanes + l;
+        const int32_t check = GroupFirst + g * TCheckGroups::kLanes + l;
+        GroupBit[slot] = code.GetCheckNode(check)[1 + j];
+        messageOf[CheckStart[check] + j] = edges + slot;
+      }
   Groups.Bit = GroupBit.data();
-  Groups.Message = GroupMessage.data();
+  Groups.Message = Message.data() + edges;
+
+  // Each bit's messages in check order: the edges are in check order already.
+  BitStart.assign(N + 1, 0);
+  for (int32_t e = 0; e < edges; ++e) ++BitStart[EdgeBit[e] + 1];
+  std::partial_sum(BitStart.begin(), BitStart.end(), BitStart.begin());
+  BitMessage.resize(edges);
+  std::vector<int32_t> filled(BitStart.begin(), BitStart.end() - 1);
+  for (int32_t e = 0; e < edges; ++e) BitMessage[filled[EdgeBit[e]]++] = messageOf[e];
 
   // The other checks go in chunks, before and after the groups.
   auto addChunks = [&](int32_t from, int32_t to) {
@@ -71,9 +85,7 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
   addChunks(GroupEnd, M);
   const int32_t chunkEdges = std::max(kChunkEdges, widest);
 
-  Message.resize(edges);
   Posterior.resize(N);
-  NextPosterior.resize(N);
   HardBits.resize(K);
   EdgeValue.resize(chunkEdges);
   PhiOfValue.resize(chunkEdges);
@@ -89,18 +101,15 @@ int32_t TFastDecoder::Decode(int32_t* out, const float* llr, int32_t iterations)
   if (iterations > 0) {
     std::copy_n(llr, N, Posterior.begin());
     std::fill(Message.begin(), Message.end(), 0.0f);
-    std::fill(GroupMessage.begin(), GroupMessage.end(), 0.0f);
     bool satisfied = false;
     while (run < iterations && !satisfied) {
-      std::copy_n(llr, N, NextPosterior.begin());
       for (int32_t chunk = 0; chunk < ChunksBeforeGroups; ++chunk)
         DecodeChunk(ChunkStart[chunk], ChunkEnd[chunk]);
-      if (Groups.Count > 0)
-        PhiKernel->DecodeCheckGroups(Groups, Posterior.data(), NextPosterior.data());
+      if (Groups.Count > 0) PhiKernel->DecodeCheckGroups(Groups, Posterior.data());
       for (int32_t chunk = ChunksBeforeGroups; chunk < static_cast<int32_t>(ChunkStart.size());
            ++chunk)
         DecodeChunk(ChunkStart[chunk], ChunkEnd[chunk]);
-      std::swap(Posterior, NextPosterior);
+      SumPosteriors();
       ++run;
       satisfied = SyndromeIsZero();
     }
@@ -110,9 +119,8 @@ int32_t TFastDecoder::Decode(int32_t* out, const float* llr, int32_t iterations)
   return run;
 }
 
-// One iteration's check pass and message update for checks [firstCheck, endCheck). The
-// posteriors of the previous iteration are read from Posterior; the new messages are added to
-// NextPosterior in increasing check order.
+// One iteration's check pass and message update for checks [firstCheck, endCheck): reads the
+// posteriors of the previous iteration and writes the new messages.
 void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
   const int32_t e0 = CheckStart[firstCheck];
   const int32_t count = CheckStart[endCheck] - e0;
@@ -163,8 +171,18 @@ void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
       const float m = sumPositive == checknode::IsPositive(EdgeValue[i]) ? MessageMagnitude[i]
                                                                          : -MessageMagnitude[i];
       message[i] = m;
-      NextPosterior[bit[i]] = NextPosterior[bit[i]] + m;
     }
+  }
+}
+
+// The new posteriors, once every message of the iteration is made: each bit's channel LLR plus
+// its messages, added in increasing check order.
+void TFastDecoder::SumPosteriors() {
+  for (int32_t v = 0; v < N; ++v) {
+    float posterior = Llr[v];
+    for (int32_t k = BitStart[v]; k < BitStart[v + 1]; ++k)
+      posterior = posterior + Message[BitMessage[k]];
+    Posterior[v] = posterior;
   }
 }
 

@@ -28,6 +28,7 @@ class TFastDecoder {
 
  private:
   void DecodeChunk(int32_t firstCheck, int32_t endCheck);
+  void SumPosteriors();
   bool SyndromeIsZero() const;
 
   const TPhiKernel* PhiKernel;
@@ -40,14 +41,18 @@ class TFastDecoder {
   int32_t GroupEnd = 0;
   TCheckGroups Groups;
   std::vector<int32_t> GroupBit;
-  std::vector<float> GroupMessage;
   std::vector<int32_t> ChunkStart;  // first check of each chunk
   std::vector<int32_t> ChunkEnd;    // end of each chunk
   int32_t ChunksBeforeGroups = 0;
-  std::vector<int32_t> EdgeBit;      // code bit of each edge, in check order
-  std::vector<float> Message;        // check-to-bit message of each edge
-  std::vector<float> Posterior;      // posteriors of the previous iteration
-  std::vector<float> NextPosterior;  // posteriors being rebuilt
+  std::vector<int32_t> EdgeBit;  // code bit of each edge, in check order
+  // The check-to-bit messages: of each edge in check order (those of the chunks), then of the
+  // groups in their own order (TCheckGroups).
+  std::vector<float> Message;
+  // Where each bit's messages are in Message, in increasing check order: those of bit v at
+  // [BitStart[v], BitStart[v + 1]).
+  std::vector<int32_t> BitStart;
+  std::vector<int32_t> BitMessage;
+  std::vector<float> Posterior;   // posteriors of the previous iteration, then of this one
   std::vector<int32_t> HardBits;  // hard decisions of the information bits after the last iteration
   const float* Llr = nullptr;
   // Per-chunk work arrays, by edge: its value t (posterior minus its last message), Phi(t) and

@@ -69,7 +69,7 @@ constexpr int32_t kBatchGroups = 16;
 // One iteration for the groups. TPhi is the kernel's vector Phi (with its bound, for
 // SettledSum); TBatchPhi evaluates Phi of many values at once, with the same values.
 template <class TPhi, class TBatchPhi>
-void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior, float* nextPosterior) {
+void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior) {
   const __m256 zero = _mm256_setzero_ps();
   const __m256 signBit = _mm256_set1_ps(-0.0f);
   const __m256 allOnes = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
@@ -130,7 +130,6 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior, float
     TBatchPhi::PhiRounded(&argument[0][0][0], &magnitude[0][0][0], values);
 
     for (int32_t b = 0; b < count; ++b) {
-      const int32_t* bit = batchBit + b * kSlots * kLanes;
       float* message = batchMessage + b * kSlots * kLanes;
       const __m256 sumPositive = _mm256_cmp_ps(_mm256_load_ps(total[b]), zero, _CMP_GT_OQ);
       for (int j = 0; j < kSlots; ++j) {
@@ -141,11 +140,6 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior, float
         _mm256_storeu_ps(message + j * kLanes,
                          _mm256_blendv_ps(m, _mm256_xor_ps(m, signBit), differ));
       }
-      for (int lane = 0; lane < kLanes; ++lane)
-        for (int j = 0; j < kSlots; ++j) {
-          const int32_t v = bit[j * kLanes + lane];
-          nextPosterior[v] = nextPosterior[v] + message[j * kLanes + lane];
-        }
     }
   }
 }

@@ -38,11 +38,10 @@ struct TPhiKernel {
   void (*PhiWithBound)(const float* x, double* phi, double* bound, int32_t n);
   // out[i] = single-precision value of the C library's Phi(x[i]).
   void (*PhiRounded)(const float* x, float* out, int32_t n);
-  // Null, or one iteration's check pass and message update for every check of the groups,
-  // reading the previous posteriors and adding the new messages to `nextPosterior` in
-  // increasing check order, with the same values as the scalar decoder (AVX-512 kernels).
-  void (*DecodeCheckGroups)(const TCheckGroups& groups, const float* posterior,
-                            float* nextPosterior);
+  // Null, or one iteration's check pass and message update for every check of the groups:
+  // reads the previous posteriors and writes the new messages, with the same values as the
+  // scalar decoder (AVX-512 kernels).
+  void (*DecodeCheckGroups)(const TCheckGroups& groups, const float* posterior);
 
   // Every kernel's name, fastest first: exact AVX-512, SLEEF's AVX-512, exact AVX2, SLEEF's
   // AVX2, scalar.
