@@ -18,6 +18,7 @@ struct TSleef256 {
   static constexpr bool kExact = false;
   static __m256d Exp(__m256d v) { return Sleef_expd4_u10avx2(v); }
   static __m256d Log(__m256d v) { return Sleef_logd4_u35avx2(v); }
+  static __m256d LogFarFromOne(__m256d v) { return Log(v); }
 };
 using TSleefPhi = TVectorPhi<TVectorOps256, TSleef256>;
 #endif

@@ -25,6 +25,7 @@ struct TSleef512 {
   static constexpr bool kExact = false;
   static __m512d Exp(__m512d v) { return Sleef_expd8_u10avx512f(v); }
   static __m512d Log(__m512d v) { return Sleef_logd8_u35avx512f(v); }
+  static __m512d LogFarFromOne(__m512d v) { return Log(v); }
 };
 using TSleefPhi = TVectorPhi<TVectorOps512, TSleef512>;
 #endif

@@ -28,7 +28,7 @@ struct TVectorPhi {
     if (TOps::All(clamped)) return clamp;
     const D one = TOps::Set(1.0);
     const D e = TMath::Exp(m);
-    const D up = TMath::Log(TOps::Add(e, one));
+    const D up = TMath::LogFarFromOne(TOps::Add(e, one));  // e + 1 >= 2
     const D down = TMath::Log(TOps::Sub(e, one));
     const D r = TOps::Sub(up, down);
     if constexpr (!kExact) bound = TOps::Select(clamped, bound, Bound(e, up, down, r));

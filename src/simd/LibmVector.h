@@ -67,8 +67,9 @@ struct TLibmVector {
     return TOps::Add(hi, TOps::Fma(q, r3, lo));
   }
 
-  // log(x) for positive, normal, finite x (not a number gives a number: no special path).
-  static D Log(D x) {
+  // log(x) for positive, normal, finite x outside [1 - 2^-4, 1 + 0x1.09p-4] (not a number gives
+  // a number: no special path).
+  static D LogFarFromOne(D x) {
     const uint64_t* c = kLibmLogConstants;
     const I ix = TOps::AsBits(x);
     const I tmp = TOps::SubInt(ix, TOps::Int(0x3fe6000000000000));
@@ -88,9 +89,14 @@ struct TLibmVector {
     const D a34 = TOps::Fma(r, TOps::Bits(c[6]), TOps::Bits(c[5]));
     lo = TOps::Fma(r2, TOps::Bits(c[2]), lo);
     const D p = TOps::Fma(a34, r2, a12);
-    const D y = TOps::Add(TOps::Fma(r3, p, lo), hi);
-    const auto nearOne = TOps::LessUnsigned(TOps::SubInt(ix, TOps::Int(0x3fee000000000000)),
-                                            TOps::Int(0x3090000000000));
+    return TOps::Add(TOps::Fma(r3, p, lo), hi);
+  }
+
+  // log(x) for positive, normal, finite x (not a number gives a number: no special path).
+  static D Log(D x) {
+    const D y = LogFarFromOne(x);
+    const auto nearOne = TOps::LessUnsigned(
+        TOps::SubInt(TOps::AsBits(x), TOps::Int(0x3fee000000000000)), TOps::Int(0x3090000000000));
     return TOps::Any(nearOne) ? TOps::Select(nearOne, LogNearOne(x), y) : y;
   }
 };
