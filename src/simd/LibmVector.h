@@ -28,8 +28,7 @@ struct TLibmVector {
     const I slot = TOps::ShiftLeft(TOps::And(ki, TOps::Int(127)), 1);
     const D tail = TOps::Gather(slot, kLibmExpTable);
     const D scale = TOps::AsDouble(
-        TOps::AddInt(TOps::GatherBits(TOps::AddInt(slot, TOps::Int(1)), kLibmExpTable),
-                     TOps::ShiftLeft(ki, 45)));
+        TOps::AddInt(TOps::GatherBits(slot, kLibmExpTable + 1), TOps::ShiftLeft(ki, 45)));
     const D p23 = TOps::Fma(r, TOps::Bits(c[4]), TOps::Bits(c[3]));
     const D t = TOps::Add(r, tail);
     const D r2 = TOps::Mul(r, r);
@@ -73,11 +72,12 @@ struct TLibmVector {
     const uint64_t* c = kLibmLogConstants;
     const I ix = TOps::AsBits(x);
     const I tmp = TOps::SubInt(ix, TOps::Int(0x3fe6000000000000));
-    const I slot = TOps::ShiftLeft(TOps::And(TOps::ShiftRight(tmp, 45), TOps::Int(127)), 1);
+    // Twice the subinterval (bits 45 to 51 of tmp), the place of its pair in the table.
+    const I slot = TOps::And(TOps::ShiftRight(tmp, 44), TOps::Int(254));
     const D kd = TOps::SmallIntToDouble(TOps::ShiftRightArithmetic52(tmp));
     const D z = TOps::AsDouble(TOps::SubInt(ix, TOps::And(tmp, TOps::Int(0xfff0000000000000))));
     const D invc = TOps::Gather(slot, kLibmLogTable);
-    const D logc = TOps::Gather(TOps::AddInt(slot, TOps::Int(1)), kLibmLogTable);
+    const D logc = TOps::Gather(slot, kLibmLogTable + 1);
     const D w = TOps::Fma(kd, TOps::Bits(c[0]), logc);
     const D r = TOps::Fma(z, invc, TOps::Set(-1.0));
     const D a12 = TOps::Fma(r, TOps::Bits(c[4]), TOps::Bits(c[3]));
