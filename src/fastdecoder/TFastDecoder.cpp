@@ -5,12 +5,28 @@
 #include <numeric>
 
 #include "checknode/CheckNodeArithmetic.h"
+#include "code/DVBS2Rate12Table.h"
 #include "code/TLDPCBlockDecoder.h"
 
 namespace {
 
 // Edges per chunk: the work arrays of a chunk stay in the first-level cache.
 constexpr int32_t kChunkEdges = 512;
+
+// The order in which checks are gathered into groups: check r + q s (q = M / kGroupSize) before
+// r + q (s + 1), for one r after the other. The information bits of a table row meet such checks
+// in the order of s, and so do the parity bits r + q s and r + q s - 1 taken by r; eight
+// consecutive checks of this order thus read and write neighbouring values.
+std::vector<int32_t> GroupingOrder(int32_t m) {
+  std::vector<int32_t> order(m);
+  std::iota(order.begin(), order.end(), 0);
+  if (m % kGroupSize == 0) {
+    const int32_t q = m / kGroupSize;
+    for (int32_t r = 0; r < q; ++r)
+      for (int32_t s = 0; s < kGroupSize; ++s) order[r * kGroupSize + s] = r + q * s;
+  }
+  return order;
+}
 
 }  // namespace
 
@@ -19,6 +35,11 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
       N(code.GetCodeLength()),
       K(code.GetDataLength()),
       M(code.GetCodeLength() - code.GetDataLength()) {
+  const std::vector<int32_t> order = GroupingOrder(M);
+  BitPosition.resize(N);
+  std::iota(BitPosition.begin(), BitPosition.end(), 0);
+  for (int32_t i = 0; i < M; ++i) BitPosition[K + order[i]] = K + i;
+
   CheckStart.resize(M + 1);
   int32_t widest = 0;
   for (int32_t c = 0; c < M; ++c) {
@@ -28,40 +49,47 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
   const int32_t edges = CheckStart[M];
   EdgeBit.resize(edges);
   for (int32_t c = 0; c < M; ++c)
-    std::copy_n(code.GetCheckNode(c) + 1, CheckStart[c + 1] - CheckStart[c],
-                EdgeBit.begin() + CheckStart[c]);
+    for (int32_t e = CheckStart[c]; e < CheckStart[c + 1]; ++e)
+      EdgeBit[e] = BitPosition[code.GetCheckNode(c)[1 + e - CheckStart[c]]];
 
-  // Checks that the kernel decodes side by side: runs of eight of degree 7, from check 1 on.
-  if (kernel.DecodeCheckGroups) {
-    GroupFirst = std::min(1, M);
-    int32_t g = 0;
-    while (GroupFirst + (g + 1) * TCheckGroups::kLanes <= M) {
-      bool uniform = true;
-      for (int32_t l = 0; l < TCheckGroups::kLanes; ++l)
-        uniform = uniform && code.GetCheckNode(GroupFirst + g * TCheckGroups::kLanes + l)[0] ==
-                                 TCheckGroups::kDegree;
-      if (!uniform) break;
-      ++g;
-    }
-    Groups.Count = g;
+  // Eight checks of degree 7 consecutive in that order make a group the kernel decodes side by
+  // side; every other check goes to the chunks.
+  std::vector<int32_t> grouped;
+  std::vector<int32_t> chunked;
+  for (int32_t i = 0; i < M; i += TCheckGroups::kLanes) {
+    const int32_t end = std::min(M, i + TCheckGroups::kLanes);
+    bool uniform = kernel.DecodeCheckGroups != nullptr && end - i == TCheckGroups::kLanes;
+    for (int32_t k = i; k < end; ++k)
+      uniform = uniform && code.GetCheckNode(order[k])[0] == TCheckGroups::kDegree;
+    (uniform ? grouped : chunked)
+        .insert((uniform ? grouped : chunked).end(), order.begin() + i, order.begin() + end);
   }
-  GroupEnd = GroupFirst + Groups.Count * TCheckGroups::kLanes;
+  Groups.Count = static_cast<int32_t>(grouped.size()) / TCheckGroups::kLanes;
+
+  // Where the message of each edge (in check order) is kept: the chunks' edges first.
+  std::vector<int32_t> messageOf(edges);
+  ChunkCheckStart.push_back(0);
+  for (int32_t c : chunked) {
+    for (int32_t e = CheckStart[c]; e < CheckStart[c + 1]; ++e) {
+      messageOf[e] = static_cast<int32_t>(ChunkEdgeBit.size());
+      ChunkEdgeBit.push_back(EdgeBit[e]);
+    }
+    ChunkCheckStart.push_back(static_cast<int32_t>(ChunkEdgeBit.size()));
+  }
+  const int32_t chunkEdges = static_cast<int32_t>(ChunkEdgeBit.size());
   const int32_t groupEdges = Groups.Count * TCheckGroups::kLanes * TCheckGroups::kDegree;
   GroupBit.resize(groupEdges);
-  Message.resize(edges + groupEdges);
-  // Where the message of edge e (in check order) is kept.
-  std::vector<int32_t> messageOf(edges);
-  std::iota(messageOf.begin(), messageOf.end(), 0);
+  Message.resize(chunkEdges + groupEdges);
   for (int32_t g = 0; g < Groups.Count; ++g)
     for (int32_t j = 0; j < TCheckGroups::kDegree; ++j)
       for (int32_t l = 0; l < TCheckGroups::kLanes; ++l) {
         const int32_t slot = (g * TCheckGroups::kDegree + j) * TCheckGroups::kLanes + l;
-        const int32_t check = GroupFirst + g * TCheckGroups::kLanes + l;
-        GroupBit[slot] = code.GetCheckNode(check)[1 + j];
-        messageOf[CheckStart[check] + j] = edges + slot;
+        const int32_t e = CheckStart[grouped[g * TCheckGroups::kLanes + l]] + j;
+        GroupBit[slot] = EdgeBit[e];
+        messageOf[e] = chunkEdges + slot;
       }
   Groups.Bit = GroupBit.data();
-  Groups.Message = Message.data() + edges;
+  Groups.Message = Message.data() + chunkEdges;
 
   // Each bit's messages in check order: the edges are in check order already.
   BitStart.assign(N + 1, 0);
@@ -71,60 +99,56 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
   std::vector<int32_t> filled(BitStart.begin(), BitStart.end() - 1);
   for (int32_t e = 0; e < edges; ++e) BitMessage[filled[EdgeBit[e]]++] = messageOf[e];
 
-  // The other checks go in chunks, before and after the groups.
-  auto addChunks = [&](int32_t from, int32_t to) {
-    for (int32_t c = from; c < to;) {
-      ChunkStart.push_back(c);
-      const int32_t first = c;
-      while (c < to && (c == first || CheckStart[c + 1] - CheckStart[first] <= kChunkEdges)) ++c;
-      ChunkEnd.push_back(c);
-    }
-  };
-  addChunks(0, GroupFirst);
-  ChunksBeforeGroups = static_cast<int32_t>(ChunkStart.size());
-  addChunks(GroupEnd, M);
-  const int32_t chunkEdges = std::max(kChunkEdges, widest);
+  // Chunks of the chunked checks, small enough for their work arrays to stay in cache.
+  const int32_t chunkedCount = static_cast<int32_t>(chunked.size());
+  for (int32_t i = 0; i < chunkedCount;) {
+    ChunkStart.push_back(i);
+    const int32_t first = i;
+    while (i < chunkedCount &&
+           (i == first || ChunkCheckStart[i + 1] - ChunkCheckStart[first] <= kChunkEdges))
+      ++i;
+  }
+  ChunkStart.push_back(chunkedCount);
+  const int32_t workEdges = std::max(kChunkEdges, widest);
 
+  ChannelLlr.resize(N);
   Posterior.resize(N);
   HardBits.resize(K);
-  EdgeValue.resize(chunkEdges);
-  PhiOfValue.resize(chunkEdges);
-  PhiBound.resize(chunkEdges);
-  MagnitudeArgument.resize(chunkEdges);
-  MessageMagnitude.resize(chunkEdges);
-  SumPositive.resize(chunkEdges);
+  EdgeValue.resize(workEdges);
+  PhiOfValue.resize(workEdges);
+  PhiBound.resize(workEdges);
+  MagnitudeArgument.resize(workEdges);
+  MessageMagnitude.resize(workEdges);
+  SumPositive.resize(workEdges);
 }
 
 int32_t TFastDecoder::Decode(int32_t* out, const float* llr, int32_t iterations) {
-  Llr = llr;
   int32_t run = 0;
   if (iterations > 0) {
-    std::copy_n(llr, N, Posterior.begin());
+    for (int32_t v = 0; v < N; ++v) ChannelLlr[BitPosition[v]] = llr[v];
+    Posterior = ChannelLlr;
     std::fill(Message.begin(), Message.end(), 0.0f);
     bool satisfied = false;
     while (run < iterations && !satisfied) {
-      for (int32_t chunk = 0; chunk < ChunksBeforeGroups; ++chunk)
-        DecodeChunk(ChunkStart[chunk], ChunkEnd[chunk]);
+      for (size_t chunk = 0; chunk + 1 < ChunkStart.size(); ++chunk)
+        DecodeChunk(ChunkStart[chunk], ChunkStart[chunk + 1]);
       if (Groups.Count > 0) PhiKernel->DecodeCheckGroups(Groups, Posterior.data());
-      for (int32_t chunk = ChunksBeforeGroups; chunk < static_cast<int32_t>(ChunkStart.size());
-           ++chunk)
-        DecodeChunk(ChunkStart[chunk], ChunkEnd[chunk]);
       SumPosteriors();
       ++run;
       satisfied = SyndromeIsZero();
     }
-    for (int32_t k = 0; k < K; ++k) HardBits[k] = Posterior[k] < 0.0f ? 1 : 0;
+    for (int32_t k = 0; k < K; ++k) HardBits[k] = Posterior[BitPosition[k]] < 0.0f ? 1 : 0;
   }
   std::copy(HardBits.begin(), HardBits.end(), out);
   return run;
 }
 
-// One iteration's check pass and message update for checks [firstCheck, endCheck): reads the
+// One iteration's check pass and message update for the chunked checks [first, end): reads the
 // posteriors of the previous iteration and writes the new messages.
-void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
-  const int32_t e0 = CheckStart[firstCheck];
-  const int32_t count = CheckStart[endCheck] - e0;
-  const int32_t* bit = EdgeBit.data() + e0;
+void TFastDecoder::DecodeChunk(int32_t first, int32_t end) {
+  const int32_t e0 = ChunkCheckStart[first];
+  const int32_t count = ChunkCheckStart[end] - e0;
+  const int32_t* bit = ChunkEdgeBit.data() + e0;
   float* message = Message.data() + e0;
   for (int32_t i = 0; i < count; ++i) EdgeValue[i] = Posterior[bit[i]] - message[i];
   PhiKernel->PhiWithBound(EdgeValue.data(), PhiOfValue.data(), PhiBound.data(), count);
@@ -134,15 +158,15 @@ void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
     return PhiOfValue[i];
   };
 
-  for (int32_t c = firstCheck; c < endCheck; ++c) {
-    const int32_t begin = CheckStart[c] - e0;
-    const int32_t end = CheckStart[c + 1] - e0;
+  for (int32_t c = first; c < end; ++c) {
+    const int32_t begin = ChunkCheckStart[c] - e0;
+    const int32_t stop = ChunkCheckStart[c + 1] - e0;
     float total = 0.0f;
     if (Posterior[bit[begin]] != 0.0f) {
       bool positive = checknode::IsPositive(EdgeValue[begin]);
       float sum = checknode::RoundSettled(PhiOfValue[begin], PhiBound[begin],
                                           [&] { return exactPhi(begin); });
-      for (int32_t i = begin + 1; i < end; ++i) {
+      for (int32_t i = begin + 1; i < stop; ++i) {
         positive = positive == checknode::IsPositive(EdgeValue[i]);
         if (EdgeValue[i] == 0.0f) continue;
         const double base = sum;
@@ -152,9 +176,9 @@ void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
       total = positive ? sum : -sum;
     }
     // A sum of +0 (first neighbour with zero posterior) counts as negative.
-    SumPositive[c - firstCheck] = checknode::IsPositive(total);
+    SumPositive[c - first] = checknode::IsPositive(total);
     const double magnitude = std::fabs(total);
-    for (int32_t i = begin; i < end; ++i) {
+    for (int32_t i = begin; i < stop; ++i) {
       MagnitudeArgument[i] = EdgeValue[i] == 0.0f
                                  ? total
                                  : checknode::RoundSettled(magnitude - PhiOfValue[i], PhiBound[i],
@@ -163,11 +187,9 @@ void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
   }
 
   PhiKernel->PhiRounded(MagnitudeArgument.data(), MessageMagnitude.data(), count);
-  for (int32_t c = firstCheck; c < endCheck; ++c) {
-    const int32_t begin = CheckStart[c] - e0;
-    const int32_t end = CheckStart[c + 1] - e0;
-    const bool sumPositive = SumPositive[c - firstCheck];
-    for (int32_t i = begin; i < end; ++i) {
+  for (int32_t c = first; c < end; ++c) {
+    const bool sumPositive = SumPositive[c - first];
+    for (int32_t i = ChunkCheckStart[c] - e0; i < ChunkCheckStart[c + 1] - e0; ++i) {
       const float m = sumPositive == checknode::IsPositive(EdgeValue[i]) ? MessageMagnitude[i]
                                                                          : -MessageMagnitude[i];
       message[i] = m;
@@ -178,11 +200,11 @@ void TFastDecoder::DecodeChunk(int32_t firstCheck, int32_t endCheck) {
 // The new posteriors, once every message of the iteration is made: each bit's channel LLR plus
 // its messages, added in increasing check order.
 void TFastDecoder::SumPosteriors() {
-  for (int32_t v = 0; v < N; ++v) {
-    float posterior = Llr[v];
-    for (int32_t k = BitStart[v]; k < BitStart[v + 1]; ++k)
+  for (int32_t p = 0; p < N; ++p) {
+    float posterior = ChannelLlr[p];
+    for (int32_t k = BitStart[p]; k < BitStart[p + 1]; ++k)
       posterior = posterior + Message[BitMessage[k]];
-    Posterior[v] = posterior;
+    Posterior[p] = posterior;
   }
 }
 

@@ -7,12 +7,15 @@
 
 class TLDPCBlockDecoder;
 
-// The decoder of TLDPCBlockDecoder, computed faster with identical results: the edges are kept
-// in flat arrays in check order, Phi of each edge's value is evaluated once per iteration and
-// reused for the check's sum and for its outgoing message, checks are processed in small chunks
-// that stay in cache, and Phi is evaluated in batches by a (vector) kernel. Every stored value,
-// every rounding and every order of addition are those of TLDPCBlockDecoder::Decode. Each object
-// decodes one block at a time; several objects may decode in parallel.
+// The decoder of TLDPCBlockDecoder, computed faster with identical results. Each check depends
+// only on the previous iteration's posteriors, so the checks are decoded in an order chosen for
+// the memory: groups of eight whose neighbouring lanes read neighbouring posteriors, decoded side
+// by side by the kernel, and the rest in small chunks that stay in cache. Phi of each edge's value
+// is evaluated once per iteration and reused for the check's sum and for its outgoing message, in
+// batches by a (vector) kernel. Once every message is made, each bit's posterior is summed from
+// its messages in check order. Every stored value, every rounding and every order of addition are
+// those of TLDPCBlockDecoder::Decode. Each object decodes one block at a time; several objects may
+// decode in parallel.
 class TFastDecoder {
  public:
   explicit TFastDecoder(const TLDPCBlockDecoder& code,
@@ -27,7 +30,7 @@ class TFastDecoder {
   const TPhiKernel& Kernel() const { return *PhiKernel; }
 
  private:
-  void DecodeChunk(int32_t firstCheck, int32_t endCheck);
+  void DecodeChunk(int32_t first, int32_t end);
   void SumPosteriors();
   bool SyndromeIsZero() const;
 
@@ -35,26 +38,30 @@ class TFastDecoder {
   int32_t N;
   int32_t K;
   int32_t M;
-  std::vector<int32_t> CheckStart;  // M + 1 offsets into the edge arrays
-  // Checks [GroupFirst, GroupEnd) are decoded in groups by the kernel, the others in chunks.
-  int32_t GroupFirst = 0;
-  int32_t GroupEnd = 0;
+  // Where each code bit's posterior is kept: the information bits in place, the parity bits in
+  // the order of the checks' groups (see the constructor), so that the checks of a group read
+  // neighbouring posteriors.
+  std::vector<int32_t> BitPosition;
+  std::vector<int32_t> CheckStart;  // M + 1 offsets into EdgeBit
+  std::vector<int32_t> EdgeBit;     // position of each edge's bit, edges in check order
   TCheckGroups Groups;
   std::vector<int32_t> GroupBit;
-  std::vector<int32_t> ChunkStart;  // first check of each chunk
-  std::vector<int32_t> ChunkEnd;    // end of each chunk
-  int32_t ChunksBeforeGroups = 0;
-  std::vector<int32_t> EdgeBit;  // code bit of each edge, in check order
-  // The check-to-bit messages: of each edge in check order (those of the chunks), then of the
-  // groups in their own order (TCheckGroups).
+  // The checks that are not in groups, decoded in chunks: the edges of the i-th at
+  // [ChunkCheckStart[i], ChunkCheckStart[i + 1]) of ChunkEdgeBit and of Message; chunk k holds
+  // those from ChunkStart[k] to ChunkStart[k + 1].
+  std::vector<int32_t> ChunkCheckStart;
+  std::vector<int32_t> ChunkEdgeBit;
+  std::vector<int32_t> ChunkStart;
+  // The check-to-bit messages: those of the chunks' edges, then those of the groups in their own
+  // order (TCheckGroups).
   std::vector<float> Message;
-  // Where each bit's messages are in Message, in increasing check order: those of bit v at
-  // [BitStart[v], BitStart[v + 1]).
+  // Where each bit's messages are in Message, in increasing check order: those of the bit at
+  // position p at [BitStart[p], BitStart[p + 1]).
   std::vector<int32_t> BitStart;
   std::vector<int32_t> BitMessage;
-  std::vector<float> Posterior;   // posteriors of the previous iteration, then of this one
+  std::vector<float> ChannelLlr;  // the channel LLRs by position
+  std::vector<float> Posterior;   // by position: of the previous iteration, then of this one
   std::vector<int32_t> HardBits;  // hard decisions of the information bits after the last iteration
-  const float* Llr = nullptr;
   // Per-chunk work arrays, by edge: its value t (posterior minus its last message), Phi(t) and
   // the kernel's bound on it, the argument x whose Phi is the outgoing message's magnitude, and
   // that magnitude.
