@@ -88,7 +88,17 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
         GroupBit[slot] = EdgeBit[e];
         messageOf[e] = chunkEdges + slot;
       }
+  GroupConsecutive.assign(Groups.Count, 0);
+  for (int32_t g = 0; g < Groups.Count; ++g)
+    for (int32_t j = 0; j < TCheckGroups::kDegree; ++j) {
+      const int32_t* bit = GroupBit.data() + (g * TCheckGroups::kDegree + j) * TCheckGroups::kLanes;
+      bool consecutive = true;
+      for (int32_t l = 1; l < TCheckGroups::kLanes; ++l)
+        consecutive = consecutive && bit[l] == bit[0] + l;
+      if (consecutive) GroupConsecutive[g] |= static_cast<uint8_t>(1u << j);
+    }
   Groups.Bit = GroupBit.data();
+  Groups.Consecutive = GroupConsecutive.data();
   Groups.Message = Message.data() + chunkEdges;
 
   // Each bit's messages in check order: the edges are in check order already.

@@ -46,6 +46,7 @@ class TFastDecoder {
   std::vector<int32_t> EdgeBit;     // position of each edge's bit, edges in check order
   TCheckGroups Groups;
   std::vector<int32_t> GroupBit;
+  std::vector<uint8_t> GroupConsecutive;
   // The checks that are not in groups, decoded in chunks: the edges of the i-th at
   // [ChunkCheckStart[i], ChunkCheckStart[i + 1]) of ChunkEdgeBit and of Message; chunk k holds
   // those from ChunkStart[k] to ChunkStart[k + 1].

@@ -94,10 +94,14 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior) {
       // Sign product of the values t, zero counting as negative: a lane stays positive while
       // the number of non-positive t is even.
       __m256 sign = allOnes;
+      const unsigned consecutive = groups.Consecutive[first + b];
       for (int j = 0; j < kSlots; ++j) {
-        const __m256i index =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bit + j * kLanes));
-        const __m256 post = _mm256_i32gather_ps(posterior, index, 4);
+        const __m256 post =
+            consecutive >> j & 1
+                ? _mm256_loadu_ps(posterior + bit[j * kLanes])
+                : _mm256_i32gather_ps(
+                      posterior,
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bit + j * kLanes)), 4);
         if (j == 0) _mm256_store_ps(zeroFirst[b], _mm256_cmp_ps(post, zero, _CMP_EQ_OQ));
         const __m256 tj = _mm256_sub_ps(post, _mm256_loadu_ps(message + j * kLanes));
         _mm256_store_ps(t[b][j], tj);
