@@ -12,18 +12,28 @@ namespace {
 
 // Edges per chunk: the work arrays of a chunk stay in the first-level cache.
 constexpr int32_t kChunkEdges = 512;
+// Posteriors summed side by side.
+constexpr int32_t kSumLanes = 8;
 
-// The order in which checks are gathered into groups: check r + q s (q = M / kGroupSize) before
-// r + q (s + 1), for one r after the other. The information bits of a table row meet such checks
-// in the order of s, and so do the parity bits r + q s and r + q s - 1 taken by r; eight
-// consecutive checks of this order thus read and write neighbouring values.
-std::vector<int32_t> GroupingOrder(int32_t m) {
-  std::vector<int32_t> order(m);
-  std::iota(order.begin(), order.end(), 0);
-  if (m % kGroupSize == 0) {
+// The order in which checks are gathered into groups, in rows: with q = M / kGroupSize, row r
+// holds the checks r + q s for s = 0 .. kGroupSize - 1. The information bits of a table row meet
+// the checks of a row in the order of s, and so do the parity bits r + q s and r + q s - 1; so
+// neighbouring checks of a row read and write neighbouring values. Codes of other sizes keep
+// check order, in rows of one group.
+struct TGroupingOrder {
+  std::vector<int32_t> Checks;
+  int32_t RowLength = TCheckGroups::kLanes;
+};
+
+TGroupingOrder GroupingOrder(int32_t m) {
+  TGroupingOrder order;
+  order.Checks.resize(m);
+  std::iota(order.Checks.begin(), order.Checks.end(), 0);
+  if (m % kGroupSize == 0 && kGroupSize % TCheckGroups::kLanes == 0) {
     const int32_t q = m / kGroupSize;
     for (int32_t r = 0; r < q; ++r)
-      for (int32_t s = 0; s < kGroupSize; ++s) order[r * kGroupSize + s] = r + q * s;
+      for (int32_t s = 0; s < kGroupSize; ++s) order.Checks[r * kGroupSize + s] = r + q * s;
+    order.RowLength = kGroupSize;
   }
   return order;
 }
@@ -35,7 +45,8 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
       N(code.GetCodeLength()),
       K(code.GetDataLength()),
       M(code.GetCodeLength() - code.GetDataLength()) {
-  const std::vector<int32_t> order = GroupingOrder(M);
+  const TGroupingOrder grouping = GroupingOrder(M);
+  const std::vector<int32_t>& order = grouping.Checks;
   BitPosition.resize(N);
   std::iota(BitPosition.begin(), BitPosition.end(), 0);
   for (int32_t i = 0; i < M; ++i) BitPosition[K + order[i]] = K + i;
@@ -53,18 +64,21 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
       EdgeBit[e] = BitPosition[code.GetCheckNode(c)[1 + e - CheckStart[c]]];
 
   // Eight checks of degree 7 consecutive in that order make a group the kernel decodes side by
-  // side; every other check goes to the chunks.
-  std::vector<int32_t> grouped;
+  // side (the place of its first check in the order is kept); every other check goes to the
+  // chunks.
+  std::vector<int32_t> groupFirst;
   std::vector<int32_t> chunked;
   for (int32_t i = 0; i < M; i += TCheckGroups::kLanes) {
     const int32_t end = std::min(M, i + TCheckGroups::kLanes);
     bool uniform = kernel.DecodeCheckGroups != nullptr && end - i == TCheckGroups::kLanes;
     for (int32_t k = i; k < end; ++k)
       uniform = uniform && code.GetCheckNode(order[k])[0] == TCheckGroups::kDegree;
-    (uniform ? grouped : chunked)
-        .insert((uniform ? grouped : chunked).end(), order.begin() + i, order.begin() + end);
+    if (uniform)
+      groupFirst.push_back(i);
+    else
+      chunked.insert(chunked.end(), order.begin() + i, order.begin() + end);
   }
-  Groups.Count = static_cast<int32_t>(grouped.size()) / TCheckGroups::kLanes;
+  Groups.Count = static_cast<int32_t>(groupFirst.size());
 
   // Where the message of each edge (in check order) is kept: the chunks' edges first.
   std::vector<int32_t> messageOf(edges);
@@ -77,26 +91,33 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
     ChunkCheckStart.push_back(static_cast<int32_t>(ChunkEdgeBit.size()));
   }
   const int32_t chunkEdges = static_cast<int32_t>(ChunkEdgeBit.size());
-  const int32_t groupEdges = Groups.Count * TCheckGroups::kLanes * TCheckGroups::kDegree;
-  GroupBit.resize(groupEdges);
-  Message.resize(chunkEdges + groupEdges);
-  for (int32_t g = 0; g < Groups.Count; ++g)
-    for (int32_t j = 0; j < TCheckGroups::kDegree; ++j)
-      for (int32_t l = 0; l < TCheckGroups::kLanes; ++l) {
-        const int32_t slot = (g * TCheckGroups::kDegree + j) * TCheckGroups::kLanes + l;
-        const int32_t e = CheckStart[grouped[g * TCheckGroups::kLanes + l]] + j;
-        GroupBit[slot] = EdgeBit[e];
-        messageOf[e] = chunkEdges + slot;
-      }
+  // The groups' bits and messages by row of the order, slot after slot: slot j of the check at
+  // place s of row r at (r * kDegree + j) * RowLength + s (places of chunked checks stay unused).
+  const int32_t rowLength = grouping.RowLength;
+  const int32_t rows = Groups.Count > 0 ? (M + rowLength - 1) / rowLength : 0;
+  const int32_t groupStorage = rows * TCheckGroups::kDegree * rowLength;
+  GroupBit.assign(groupStorage, 0);
+  Message.resize(chunkEdges + groupStorage);
+  GroupStart.resize(Groups.Count);
   GroupConsecutive.assign(Groups.Count, 0);
-  for (int32_t g = 0; g < Groups.Count; ++g)
+  for (int32_t g = 0; g < Groups.Count; ++g) {
+    const int32_t first = groupFirst[g];
+    GroupStart[g] = first / rowLength * TCheckGroups::kDegree * rowLength + first % rowLength;
     for (int32_t j = 0; j < TCheckGroups::kDegree; ++j) {
-      const int32_t* bit = GroupBit.data() + (g * TCheckGroups::kDegree + j) * TCheckGroups::kLanes;
+      int32_t* bit = GroupBit.data() + GroupStart[g] + j * rowLength;
+      for (int32_t l = 0; l < TCheckGroups::kLanes; ++l) {
+        const int32_t e = CheckStart[order[first + l]] + j;
+        bit[l] = EdgeBit[e];
+        messageOf[e] = chunkEdges + GroupStart[g] + j * rowLength + l;
+      }
       bool consecutive = true;
       for (int32_t l = 1; l < TCheckGroups::kLanes; ++l)
         consecutive = consecutive && bit[l] == bit[0] + l;
       if (consecutive) GroupConsecutive[g] |= static_cast<uint8_t>(1u << j);
     }
+  }
+  Groups.SlotStride = rowLength;
+  Groups.Start = GroupStart.data();
   Groups.Bit = GroupBit.data();
   Groups.Consecutive = GroupConsecutive.data();
   Groups.Message = Message.data() + chunkEdges;
@@ -108,6 +129,21 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
   BitMessage.resize(edges);
   std::vector<int32_t> filled(BitStart.begin(), BitStart.end() - 1);
   for (int32_t e = 0; e < edges; ++e) BitMessage[filled[EdgeBit[e]]++] = messageOf[e];
+  // Runs of kSumLanes positions of one degree whose k-th messages lie side by side, for every k,
+  // are summed as vectors.
+  for (int32_t p = 0; p + kSumLanes <= N; p += kSumLanes) {
+    const int32_t degree = BitStart[p + 1] - BitStart[p];
+    bool sideBySide = true;
+    for (int32_t l = 1; l < kSumLanes; ++l) {
+      sideBySide = sideBySide && BitStart[p + l + 1] - BitStart[p + l] == degree;
+      for (int32_t k = 0; sideBySide && k < degree; ++k)
+        sideBySide = BitMessage[BitStart[p + l] + k] == BitMessage[BitStart[p] + k] + l;
+    }
+    if (sideBySide) {
+      SideBySide.push_back(p);
+      for (int32_t k = 0; k < degree; ++k) SideBySide.push_back(BitMessage[BitStart[p] + k]);
+    }
+  }
 
   // Chunks of the chunked checks, small enough for their work arrays to stay in cache.
   const int32_t chunkedCount = static_cast<int32_t>(chunked.size());
@@ -210,12 +246,28 @@ void TFastDecoder::DecodeChunk(int32_t first, int32_t end) {
 // The new posteriors, once every message of the iteration is made: each bit's channel LLR plus
 // its messages, added in increasing check order.
 void TFastDecoder::SumPosteriors() {
-  for (int32_t p = 0; p < N; ++p) {
+  auto sumOne = [this](int32_t p) {
     float posterior = ChannelLlr[p];
     for (int32_t k = BitStart[p]; k < BitStart[p + 1]; ++k)
       posterior = posterior + Message[BitMessage[k]];
     Posterior[p] = posterior;
+  };
+  int32_t p = 0;
+  for (size_t i = 0; i < SideBySide.size();) {
+    const int32_t run = SideBySide[i];
+    for (; p < run; ++p) sumOne(p);
+    const int32_t degree = BitStart[run + 1] - BitStart[run];
+    float posterior[kSumLanes];
+    for (int32_t l = 0; l < kSumLanes; ++l) posterior[l] = ChannelLlr[run + l];
+    for (int32_t k = 0; k < degree; ++k) {
+      const float* message = Message.data() + SideBySide[i + 1 + k];
+      for (int32_t l = 0; l < kSumLanes; ++l) posterior[l] = posterior[l] + message[l];
+    }
+    for (int32_t l = 0; l < kSumLanes; ++l) Posterior[run + l] = posterior[l];
+    p = run + kSumLanes;
+    i += 1 + degree;
   }
+  for (; p < N; ++p) sumOne(p);
 }
 
 bool TFastDecoder::SyndromeIsZero() const {

@@ -45,6 +45,7 @@ class TFastDecoder {
   std::vector<int32_t> CheckStart;  // M + 1 offsets into EdgeBit
   std::vector<int32_t> EdgeBit;     // position of each edge's bit, edges in check order
   TCheckGroups Groups;
+  std::vector<int32_t> GroupStart;
   std::vector<int32_t> GroupBit;
   std::vector<uint8_t> GroupConsecutive;
   // The checks that are not in groups, decoded in chunks: the edges of the i-th at
@@ -60,6 +61,9 @@ class TFastDecoder {
   // position p at [BitStart[p], BitStart[p + 1]).
   std::vector<int32_t> BitStart;
   std::vector<int32_t> BitMessage;
+  // The runs of positions summed side by side: the run's first position, then where its bits'
+  // k-th messages start, for each k.
+  std::vector<int32_t> SideBySide;
   std::vector<float> ChannelLlr;  // the channel LLRs by position
   std::vector<float> Posterior;   // by position: of the previous iteration, then of this one
   std::vector<int32_t> HardBits;  // hard decisions of the information bits after the last iteration

@@ -74,6 +74,7 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior) {
   const __m256 zero = _mm256_setzero_ps();
   const __m256 signBit = _mm256_set1_ps(-0.0f);
   const __m256 allOnes = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  const int32_t stride = groups.SlotStride;
   alignas(64) float t[kBatchGroups][kSlots][kLanes];
   alignas(64) double phi[kBatchGroups][kSlots][kLanes];
   alignas(64) double bound[kBatchGroups][kSlots][kLanes];
@@ -85,12 +86,10 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior) {
   for (int32_t first = 0; first < groups.Count; first += kBatchGroups) {
     const int32_t count = std::min(kBatchGroups, groups.Count - first);
     const int32_t values = count * kSlots * kLanes;
-    const int32_t* batchBit = groups.Bit + first * kSlots * kLanes;
-    float* batchMessage = groups.Message + first * kSlots * kLanes;
 
     for (int32_t b = 0; b < count; ++b) {
-      const int32_t* bit = batchBit + b * kSlots * kLanes;
-      const float* message = batchMessage + b * kSlots * kLanes;
+      const int32_t* bit = groups.Bit + groups.Start[first + b];
+      const float* message = groups.Message + groups.Start[first + b];
       // Sign product of the values t, zero counting as negative: a lane stays positive while
       // the number of non-positive t is even.
       __m256 sign = allOnes;
@@ -98,12 +97,12 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior) {
       for (int j = 0; j < kSlots; ++j) {
         const __m256 post =
             consecutive >> j & 1
-                ? _mm256_loadu_ps(posterior + bit[j * kLanes])
+                ? _mm256_loadu_ps(posterior + bit[j * stride])
                 : _mm256_i32gather_ps(
                       posterior,
-                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bit + j * kLanes)), 4);
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bit + j * stride)), 4);
         if (j == 0) _mm256_store_ps(zeroFirst[b], _mm256_cmp_ps(post, zero, _CMP_EQ_OQ));
-        const __m256 tj = _mm256_sub_ps(post, _mm256_loadu_ps(message + j * kLanes));
+        const __m256 tj = _mm256_sub_ps(post, _mm256_loadu_ps(message + j * stride));
         _mm256_store_ps(t[b][j], tj);
         sign = _mm256_xor_ps(sign, _mm256_cmp_ps(tj, zero, _CMP_NGT_UQ));
       }
@@ -135,14 +134,14 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior) {
     TBatchPhi::PhiRounded(&argument[0][0][0], &magnitude[0][0][0], values);
 
     for (int32_t b = 0; b < count; ++b) {
-      float* message = batchMessage + b * kSlots * kLanes;
+      float* message = groups.Message + groups.Start[first + b];
       const __m256 sumPositive = _mm256_cmp_ps(_mm256_load_ps(total[b]), zero, _CMP_GT_OQ);
       for (int j = 0; j < kSlots; ++j) {
         const __m256 tj = _mm256_load_ps(t[b][j]);
         const __m256 m = _mm256_load_ps(magnitude[b][j]);
         // Negative where the sum and t differ in sign (zero counting as negative).
         const __m256 differ = _mm256_xor_ps(_mm256_cmp_ps(tj, zero, _CMP_GT_OQ), sumPositive);
-        _mm256_storeu_ps(message + j * kLanes,
+        _mm256_storeu_ps(message + j * stride,
                          _mm256_blendv_ps(m, _mm256_xor_ps(m, signBit), differ));
       }
     }
