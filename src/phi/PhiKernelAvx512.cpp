@@ -111,14 +111,21 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior) {
 
     TBatchPhi::PhiWithBound(&t[0][0][0], &phi[0][0][0], &bound[0][0][0], values);
 
-    for (int32_t b = 0; b < count; ++b) {
-      __m256 sum = SettledSum<TPhi>(_mm512_setzero_pd(), 1.0, 0, phi[b], bound[b], t[b]);
-      for (int j = 1; j < kSlots; ++j) {
+    // The checks' sums, slot after slot for all groups, so that the groups' additions overlap.
+    for (int32_t b = 0; b < count; ++b)
+      _mm256_store_ps(total[b],
+                      SettledSum<TPhi>(_mm512_setzero_pd(), 1.0, 0, phi[b], bound[b], t[b]));
+    for (int j = 1; j < kSlots; ++j)
+      for (int32_t b = 0; b < count; ++b) {
+        const __m256 sum = _mm256_load_ps(total[b]);
         const __m256 next =
             SettledSum<TPhi>(TVectorOps512::Widen(sum), 1.0, j, phi[b], bound[b], t[b]);
         const __m256 isZero = _mm256_cmp_ps(_mm256_load_ps(t[b][j]), zero, _CMP_EQ_OQ);
-        sum = _mm256_blendv_ps(next, sum, isZero);
+        _mm256_store_ps(total[b], _mm256_blendv_ps(next, sum, isZero));
       }
+
+    for (int32_t b = 0; b < count; ++b) {
+      const __m256 sum = _mm256_load_ps(total[b]);
       __m256 signedTotal =
           _mm256_blendv_ps(_mm256_xor_ps(sum, signBit), sum, _mm256_load_ps(positive[b]));
       signedTotal = _mm256_blendv_ps(signedTotal, zero, _mm256_load_ps(zeroFirst[b]));
