@@ -98,6 +98,7 @@ std::array<int32_t, kLanes> PassLanes(std::array<TRandomState, kLanes>& lanes,
   std::array<std::array<std::array<uint32_t, kLanes>, 2>, kBatchAttempts> words;
   std::array<std::array<float, kLanes>, kBatchAttempts> x1;
   std::array<std::array<float, kLanes>, kBatchAttempts> s;
+  std::array<std::array<int32_t, kLanes>, kBatchAttempts> keep;
   const int32_t laneAttempts = points.LaneAttempts;
   for (int32_t batch = 0; batch * kBatchAttempts < laneAttempts; ++batch) {
     for (int l = 0; l < kLanes; ++l) {
@@ -125,16 +126,20 @@ std::array<int32_t, kLanes> PassLanes(std::array<TRandomState, kLanes>& lanes,
                                 CRandom::UniformValue(words[a][1][l], CRandom::kMask31));
         x1[a][l] = point.X1;
         s[a][l] = point.S;
+        keep[a][l] = point.Accepted() ? 1 : 0;
       }
     }
     // Appended to each lane's points at the lane's count, which moves on past accepted ones.
-    for (int32_t a = 0; a < kBatchAttempts; ++a) {
-      for (int l = 0; l < kLanes; ++l) {
-        const int32_t slot = l * laneAttempts + accepted[l];
-        points.X1[slot] = x1[a][l];
-        points.S[slot] = s[a][l];
-        accepted[l] += CRandom::TPolarPoint{x1[a][l], s[a][l]}.Accepted() ? 1 : 0;
+    for (int l = 0; l < kLanes; ++l) {
+      float* laneX1 = &points.X1[l * laneAttempts];
+      float* laneS = &points.S[l * laneAttempts];
+      int32_t count = accepted[l];
+      for (int32_t a = 0; a < kBatchAttempts; ++a) {
+        laneX1[count] = x1[a][l];
+        laneS[count] = s[a][l];
+        count += keep[a][l];
       }
+      accepted[l] = count;
     }
   }
   for (int l = 0; l < kLanes; ++l) {
