@@ -13,7 +13,7 @@ constexpr int kLanes = 16;
 using TPack = TVectorPack<TVectorOps256, 2>;
 
 [[gnu::flatten]] void Fill(CRandom& rng, float* out, int32_t count) {
-  gaussvector::FillDeviates<TPack, kLanes>(rng, out, count);
+  gaussvector::FillDeviates<TPack, kLanes, gaussvector::TAppendOneByOne>(rng, out, count);
 }
 
 [[gnu::flatten]] void DeviatesOf(const float* x1, const float* s, float* out, int32_t n) {

@@ -84,8 +84,33 @@ inline int32_t PlanLaneAttempts(int32_t deviates, int32_t lanes, bool lastRound)
   return batches * kBatchAttempts;
 }
 
-// Passes points.LaneAttempts attempts on every lane, keeping the points and counts of each.
+// A batch's points on every lane, attempt by attempt: x1, s and 1 where the attempt is accepted
+// (0 elsewhere).
 template <int kLanes>
+struct TBatchPoints {
+  std::array<std::array<float, kLanes>, kBatchAttempts> X1;
+  std::array<std::array<float, kLanes>, kBatchAttempts> S;
+  std::array<std::array<int32_t, kLanes>, kBatchAttempts> Keep;
+};
+
+// Appends lane l's accepted points of a batch to its points from `count` on, one at a time, and
+// returns the new count. Each point is written at the count, which moves on past accepted ones.
+struct TAppendOneByOne {
+  template <int kLanes>
+  static int32_t Append(const TBatchPoints<kLanes>& batch, int l, float* laneX1, float* laneS,
+                        int32_t count) {
+    for (int32_t a = 0; a < kBatchAttempts; ++a) {
+      laneX1[count] = batch.X1[a][l];
+      laneS[count] = batch.S[a][l];
+      count += batch.Keep[a][l];
+    }
+    return count;
+  }
+};
+
+// Passes points.LaneAttempts attempts on every lane, keeping the points and counts of each;
+// TAppend appends a lane's accepted points of a batch (as TAppendOneByOne does).
+template <int kLanes, class TAppend>
 std::array<int32_t, kLanes> PassLanes(std::array<TRandomState, kLanes>& lanes,
                                       TRoundPoints& points) {
   std::array<uint32_t, kLanes> u;
@@ -96,9 +121,7 @@ std::array<int32_t, kLanes> PassLanes(std::array<TRandomState, kLanes>& lanes,
   }
   std::array<int32_t, kLanes> accepted{};
   std::array<std::array<std::array<uint32_t, kLanes>, 2>, kBatchAttempts> words;
-  std::array<std::array<float, kLanes>, kBatchAttempts> x1;
-  std::array<std::array<float, kLanes>, kBatchAttempts> s;
-  std::array<std::array<int32_t, kLanes>, kBatchAttempts> keep;
+  TBatchPoints<kLanes> batchPoints;
   const int32_t laneAttempts = points.LaneAttempts;
   for (int32_t batch = 0; batch * kBatchAttempts < laneAttempts; ++batch) {
     for (int l = 0; l < kLanes; ++l) {
@@ -124,22 +147,14 @@ std::array<int32_t, kLanes> PassLanes(std::array<TRandomState, kLanes>& lanes,
         const CRandom::TPolarPoint point =
             CRandom::PolarPoint(CRandom::UniformValue(words[a][0][l], CRandom::kMask31),
                                 CRandom::UniformValue(words[a][1][l], CRandom::kMask31));
-        x1[a][l] = point.X1;
-        s[a][l] = point.S;
-        keep[a][l] = point.Accepted() ? 1 : 0;
+        batchPoints.X1[a][l] = point.X1;
+        batchPoints.S[a][l] = point.S;
+        batchPoints.Keep[a][l] = point.Accepted() ? 1 : 0;
       }
     }
-    // Appended to each lane's points at the lane's count, which moves on past accepted ones.
     for (int l = 0; l < kLanes; ++l) {
-      float* laneX1 = &points.X1[l * laneAttempts];
-      float* laneS = &points.S[l * laneAttempts];
-      int32_t count = accepted[l];
-      for (int32_t a = 0; a < kBatchAttempts; ++a) {
-        laneX1[count] = x1[a][l];
-        laneS[count] = s[a][l];
-        count += keep[a][l];
-      }
-      accepted[l] = count;
+      accepted[l] = TAppend::Append(batchPoints, l, &points.X1[l * laneAttempts],
+                                    &points.S[l * laneAttempts], accepted[l]);
     }
   }
   for (int l = 0; l < kLanes; ++l) {
@@ -168,8 +183,9 @@ TRandomState StateAfterAccepted(const TRoundPoints& points, int l, int32_t devia
   return rng.GetState();
 }
 
-// GaussDeviates with kLanes stretches side by side and the deviates made in vectors of TPack.
-template <class TPack, int kLanes>
+// GaussDeviates with kLanes stretches side by side, their points appended by TAppend, and the
+// deviates made in vectors of TPack.
+template <class TPack, int kLanes, class TAppend>
 void FillDeviates(CRandom& rng, float* out, int32_t count) {
   thread_local TRoundPoints points;
   while (count >= kMinVectorCount) {
@@ -186,7 +202,7 @@ void FillDeviates(CRandom& rng, float* out, int32_t count) {
     for (int l = 1; l < kLanes; ++l) {
       lanes[l] = JumpUniforms(lanes[l - 1], 2 * laneAttempts);
     }
-    const std::array<int32_t, kLanes> accepted = PassLanes<kLanes>(lanes, points);
+    const std::array<int32_t, kLanes> accepted = PassLanes<kLanes, TAppend>(lanes, points);
 
     for (int l = 0; l < kLanes && count > 0; ++l) {
       const int32_t taken = std::min(accepted[l], count);
