@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,8 +162,8 @@ TEST(CChannelAWGN_BPSK, BlockCallsEqualBitByBitCalls) {
     bits[i] = (i * 7 + i / 3) & 1;
   }
   const auto asBits = [](const std::vector<float>& values) {
-    std::vector<uint32_t> patterns(values.size());
-    std::memcpy(patterns.data(), values.data(), values.size() * sizeof(float));
+    std::vector<uint32_t> patterns;
+    for (const float value : values) patterns.push_back(std::bit_cast<uint32_t>(value));
     return patterns;
   };
   for (const int32_t seed : {0, 12345, -1}) {

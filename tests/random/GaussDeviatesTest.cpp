@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "GaussStreamCheck.h"
@@ -15,8 +16,8 @@ using gauss_stream::kSeeds;
 
 // The bit patterns of deviates, so that every difference counts (signs of zero, NaN).
 std::vector<uint32_t> Bits(const std::vector<float>& deviates) {
-  std::vector<uint32_t> bits(deviates.size());
-  std::memcpy(bits.data(), deviates.data(), deviates.size() * sizeof(float));
+  std::vector<uint32_t> bits;
+  for (const float deviate : deviates) bits.push_back(std::bit_cast<uint32_t>(deviate));
   return bits;
 }
 
