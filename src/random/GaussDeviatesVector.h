@@ -56,8 +56,9 @@ void DeviatesOf(const float* x1, const float* s, float* out, int32_t n) {
 
 // Attempts per lane whose state words are made before any of them is tested.
 constexpr int32_t kBatchAttempts = 32;
-// Below this many deviates the plain loop is cheaper than spreading the lanes.
-constexpr int32_t kMinVectorCount = 2048;
+// Below this many deviates the plain loop costs about as much as spreading the lanes (at 256, a
+// pass with AVX2 or AVX-512 takes half its time).
+constexpr int32_t kMinVectorCount = 256;
 // Deviates planned for one round at most, so that its points stay in the cache.
 constexpr int32_t kMaxRoundDeviates = 32768;
 // The share of attempts accepted, and the spread of the accepted count (in standard deviations)

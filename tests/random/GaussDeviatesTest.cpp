@@ -57,9 +57,15 @@ struct TDrawCase {
 TEST_P(GaussDeviatesVariant, EqualsGaussCallsBitForBit) {
   const int32_t kBlock = static_cast<int32_t>(kCodeBits);
   const TDrawCase cases[] = {
-      {0, {0}},      {0, {1}},           {3, {7}},
-      {0, {2047}},   {0, {2048}},        {11, {4099}},
-      {0, {kBlock}}, {kBlock, {kBlock}}, {5, {1, 7, 3000, 0, 40000, 2048, 19744}},
+      {0, {0}},            // nothing drawn
+      {0, {1}},            // a single deviate
+      {3, {7}},            // a few, mid-stream
+      {0, {255}},          // just below the vector variants' threshold
+      {0, {256}},          // at it
+      {11, {4099}},        // one round, not a whole number of vectors
+      {0, {kBlock}},       // a block: two rounds
+      {kBlock, {kBlock}},  // the second block of the stream
+      {5, {1, 7, 3000, 0, 40000, 256, kBlock - 43264}},  // a block in pieces of every kind
   };
   for (const uint32_t seed : kSeeds) {
     for (const TDrawCase& c : cases) {
