@@ -22,7 +22,6 @@ struct TAppendCompressed {
   static constexpr int32_t kAttempts = 16;
   static_assert(gaussvector::kBatchAttempts % kAttempts == 0);
 
-  template <int kLanes>
   static int32_t Append(const gaussvector::TBatchPoints<kLanes>& batch, int l, float* laneX1,
                         float* laneS, int32_t count) {
     const __m512i rows =
