@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "driver/TRand15.h"
 #include "random/CRandom.h"
+#include "random/GaussDeviates.h"
 #include "random/PolarSkip.h"
 #include "random/RandomJump.h"
 #include "random/TDeviateIndex.h"
@@ -49,6 +51,30 @@ void BM_GaussBlock(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GaussBlock)->Unit(benchmark::kMicrosecond);
+
+// A block's deviates at once, with each variant of GaussDeviates and with the fastest.
+void BM_GaussDeviatesBlock(benchmark::State& state, TGaussDeviatesLookup lookup) {
+  if (!lookup.Fill) {
+    state.SkipWithError(lookup.Unavailable.c_str());
+    return;
+  }
+  CRandom rng;
+  rng.Init(kSeed);
+  std::vector<float> deviates(kCodeBits);
+  for (auto _ : state) {
+    lookup.Fill(rng, deviates.data(), static_cast<int32_t>(kCodeBits));
+    benchmark::DoNotOptimize(deviates.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK_CAPTURE(BM_GaussDeviatesBlock, plain, LookupGaussDeviates("plain"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GaussDeviatesBlock, avx2, LookupGaussDeviates("avx2"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GaussDeviatesBlock, avx512, LookupGaussDeviates("avx512"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GaussDeviatesBlock, fastest, TGaussDeviatesLookup{GaussDeviates, ""})
+    ->Unit(benchmark::kMicrosecond);
 
 template <int64_t (*Count)(TRandomState&, int64_t)>
 void BM_CountAcceptedBlock(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "numeric/Integration.h"
+#include "random/GaussDeviates.h"
 
 namespace {
 
@@ -86,21 +87,32 @@ float CChannelAWGN_BPSK::GetMutualInformation() {
   return static_cast<float>(sum * 0.5);
 }
 
+const float* CChannelAWGN_BPSK::DrawNoise(int32_t count) {
+  if (count <= 0) {
+    return nullptr;
+  }
+  if (Noise.size() < static_cast<size_t>(count)) {
+    Noise.resize(count);
+  }
+  GaussDeviates(*Rng, Noise.data(), count);
+  return Noise.data();
+}
+
 void CChannelAWGN_BPSK::TransmitScaled(const int32_t* bits, float* out, int32_t count) {
-  CRandom& rng = *Rng;
+  const float* noise = DrawNoise(count);
   const double sigma = Sigma;
   const double scale = 7 * static_cast<double>(LlrScale);
   for (int32_t i = 0; i < count; ++i) {
-    const double r = rng.Gauss() * sigma + (2 * bits[i] - 1);
+    const double r = noise[i] * sigma + (2 * bits[i] - 1);
     out[i] = static_cast<float>(r * scale);
   }
 }
 
 void CChannelAWGN_BPSK::Transmit(const int32_t* bits, float* llr, int32_t count) {
-  CRandom& rng = *Rng;
+  const float* noise = DrawNoise(count);
   const double sigma = Sigma;
   for (int32_t i = 0; i < count; ++i) {
-    const double y = static_cast<float>(rng.Gauss() * sigma + (2 * bits[i] - 1));
+    const double y = static_cast<float>(noise[i] * sigma + (2 * bits[i] - 1));
     llr[i] = static_cast<float>(((y + y) / sigma) / sigma);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "channel/CChannel.h"
 
@@ -37,8 +38,11 @@ class CChannelAWGN_BPSK : public CChannel {
   float Thresholds[kMaxLevels] = {};
   int32_t Levels[kMaxLevels] = {};
   int32_t LevelCount = 0;
+  std::vector<float> Noise;
 
  private:
+  // The next count deviates of the generator, one per bit, in Noise; null for no bits.
+  const float* DrawNoise(int32_t count);
   // Outer integration limit: the tails beyond -L and +L are dropped.
   float OuterLimit() const;
   // Interval visited at position k of the sums: inner intervals ascending, then the two outer.

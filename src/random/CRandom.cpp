@@ -29,9 +29,13 @@ bool CRandom::PolarDeviate(float u1, float u2, float& deviate) {
   if (!point.Accepted()) {
     return false;
   }
-  const float logS = static_cast<float>(std::log(static_cast<double>(point.S)));
-  deviate = static_cast<float>(point.X1 * std::sqrt((-2.0 * logS) / point.S));
+  deviate = DeviateOf(point);
   return true;
+}
+
+float CRandom::DeviateOf(TPolarPoint point) {
+  const float logS = static_cast<float>(std::log(static_cast<double>(point.S)));
+  return static_cast<float>(point.X1 * std::sqrt((-2.0 * logS) / point.S));
 }
 
 float CRandom::Gauss() {

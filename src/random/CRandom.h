@@ -43,6 +43,8 @@ class CRandom {
   // One attempt of the polar method on the uniform values u1, u2: true and the deviate in
   // `deviate` if the pair is accepted, false (deviate untouched) if it must be drawn again.
   static bool PolarDeviate(float u1, float u2, float& deviate);
+  // The deviate of an accepted point: x1 sqrt(-2 log(s) / s), log(s) rounded to float.
+  static float DeviateOf(TPolarPoint point);
 
   // One step of the shift/xor recurrence with the given masks.
   static void Step(uint32_t& u, uint32_t& v, uint32_t mask21, uint32_t mask31) {

@@ -28,6 +28,7 @@ struct TVectorOps256 {
   static D Sub(D a, D b) { return _mm256_sub_pd(a, b); }
   static D Mul(D a, D b) { return _mm256_mul_pd(a, b); }
   static D Div(D a, D b) { return _mm256_div_pd(a, b); }
+  static D Sqrt(D v) { return _mm256_sqrt_pd(v); }
   // a * b + c and -(a * b) + c, rounded once.
   static D Fma(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
   static D NegFma(D a, D b, D c) { return _mm256_fnmadd_pd(a, b, c); }

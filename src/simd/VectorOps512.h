@@ -29,6 +29,8 @@ struct TVectorOps512 {
   static D Sub(D a, D b) { return _mm512_sub_pd(a, b); }
   static D Mul(D a, D b) { return _mm512_mul_pd(a, b); }
   static D Div(D a, D b) { return _mm512_div_pd(a, b); }
+  // Written with a full mask, as the conversions are.
+  static D Sqrt(D v) { return _mm512_maskz_sqrt_pd(0xFF, v); }
   // a * b + c and -(a * b) + c, rounded once.
   static D Fma(D a, D b, D c) { return _mm512_fmadd_pd(a, b, c); }
   static D NegFma(D a, D b, D c) { return _mm512_fnmadd_pd(a, b, c); }

@@ -85,6 +85,12 @@ struct TVectorPack {
   static D Mul(const D& a, const D& b) {
     return Each<D>(TOps::Mul, a, b);
   }
+  static D Div(const D& a, const D& b) {
+    return Each<D>(TOps::Div, a, b);
+  }
+  static D Sqrt(const D& v) {
+    return Each<D>(TOps::Sqrt, v);
+  }
   static D Fma(const D& a, const D& b, const D& c) {
     return Each<D>(TOps::Fma, a, b, c);
   }

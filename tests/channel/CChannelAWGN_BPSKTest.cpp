@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -149,6 +150,35 @@ TEST(CChannelAWGN_BPSK, CountZeroDrawsAndWritesNothing) {
   channel->Transmit(bits.data(), untouched.data(), -4);
   EXPECT_EQ(untouched, (std::array<float, 3>{7.0f, 7.0f, 7.0f}));
   EXPECT_EQ(TransmitBits(*channel, bits), expected);
+}
+
+// A whole block in one call draws its noise many deviates at a time; bit by bit, one Gauss call
+// per bit. Both must give the same values bit for bit and leave the noise where the next call
+// (TransmitScaled after Transmit) goes on alike.
+TEST(CChannelAWGN_BPSK, BlockCallsEqualBitByBitCalls) {
+  constexpr int32_t kCodeBits = 64800;
+  std::vector<int32_t> bits(kCodeBits);
+  for (int32_t i = 0; i < kCodeBits; ++i) {
+    bits[i] = (i * 7 + i / 3) & 1;
+  }
+  const auto asBits = [](const std::vector<float>& values) {
+    std::vector<uint32_t> patterns;
+    for (const float value : values) patterns.push_back(std::bit_cast<uint32_t>(value));
+    return patterns;
+  };
+  for (const int32_t seed : {0, 12345, -1}) {
+    for (const int32_t count : {1, 7, 5000, kCodeBits}) {
+      const std::unique_ptr<CChannel> block = MakeChannel(seed, 1.5f);
+      const std::unique_ptr<CChannel> bitByBit = MakeChannel(seed, 1.5f);
+      std::vector<float> llr(count), scaled(count), llrOne(count), scaledOne(count);
+      block->Transmit(bits.data(), llr.data(), count);
+      block->TransmitScaled(bits.data(), scaled.data(), count);
+      for (int32_t i = 0; i < count; ++i) bitByBit->Transmit(&bits[i], &llrOne[i], 1);
+      for (int32_t i = 0; i < count; ++i) bitByBit->TransmitScaled(&bits[i], &scaledOne[i], 1);
+      EXPECT_EQ(asBits(llr), asBits(llrOne)) << "seed " << seed << ", " << count << " bits";
+      EXPECT_EQ(asBits(scaled), asBits(scaledOne)) << "seed " << seed << ", " << count << " bits";
+    }
+  }
 }
 
 // Windows-1251 bytes of a text written in UTF-8, for the Cyrillic letters A..ya used here.
