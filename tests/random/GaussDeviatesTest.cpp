@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "GaussStreamCheck.h"
+#include "RequiredKernels.h"
 #include "random/CRandom.h"
 #include "random/GaussDeviates.h"
 
@@ -36,16 +40,34 @@ TPlainRun PlainRun(uint32_t seed, int64_t skipped, int32_t count) {
   return run;
 }
 
+// LDPCSIM_REQUIRE_GAUSS: a comma-separated list of variant names that must run here; a listed
+// variant that this build or processor lacks fails instead of being skipped.
+constexpr const char* kRequireVariable = "LDPCSIM_REQUIRE_GAUSS";
+std::vector<std::string> RequiredVariants() {
+  const char* list = std::getenv(kRequireVariable);
+  return kernelrequirement::SplitNames(list ? list : "");
+}
+
 // Every variant, run where this processor and build have it and skipped (saying why) elsewhere.
 class GaussDeviatesVariant : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     const TGaussDeviatesLookup lookup = LookupGaussDeviates(GetParam());
     Fill = lookup.Fill;
-    if (!Fill) GTEST_SKIP() << GetParam() << ": " << lookup.Unavailable;
+    if (Fill) return;
+    const std::vector<std::string> required = RequiredVariants();
+    if (std::ranges::find(required, GetParam()) != required.end())
+      FAIL() << GetParam() << " is required by " << kRequireVariable << ": " << lookup.Unavailable;
+    GTEST_SKIP() << GetParam() << ": " << lookup.Unavailable;
   }
   TGaussDeviatesFill Fill = nullptr;
 };
+
+TEST(GaussDeviatesRequirement, NamesOnlyKnownVariants) {
+  for (const std::string& name : RequiredVariants())
+    EXPECT_NE(std::ranges::find(kGaussDeviatesVariants, name), std::end(kGaussDeviatesVariants))
+        << kRequireVariable << " names an unknown variant: " << name;
+}
 
 // Each count is drawn in the pieces listed, one call each, from a generator that has already
 // drawn `skipped` deviates; deviates and final state must equal the plain loop's.
