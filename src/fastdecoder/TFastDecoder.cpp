@@ -1,6 +1,7 @@
 #include "fastdecoder/TFastDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -238,10 +239,12 @@ void TFastDecoder::DecodeChunk(int32_t first, int32_t end) {
   PhiKernel->PhiRounded(MagnitudeArgument.data(), MessageMagnitude.data(), count);
   for (int32_t c = first; c < end; ++c) {
     const bool sumPositive = SumPositive[c - first];
+    // The magnitude, negated (its sign bit flipped) where the sum and t differ in sign: without
+    // a branch, as the signs are as good as random.
     for (int32_t i = ChunkCheckStart[c] - e0; i < ChunkCheckStart[c + 1] - e0; ++i) {
-      const float m = sumPositive == checknode::IsPositive(EdgeValue[i]) ? MessageMagnitude[i]
-                                                                         : -MessageMagnitude[i];
-      message[i] = m;
+      const uint32_t negate =
+          static_cast<uint32_t>(sumPositive != checknode::IsPositive(EdgeValue[i])) << 31;
+      message[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(MessageMagnitude[i]) ^ negate);
     }
   }
 }
