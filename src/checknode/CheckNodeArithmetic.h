@@ -21,13 +21,13 @@
 //   6. the new posteriors are the channel LLRs plus the messages, added in increasing check order.
 //
 // Where the copies live:
-//   rule       plain decoder                   chunked fast path           AVX-512 check groups
+//   rule       plain decoder                   chunked fast path           vector check groups
 //   1, 2, 3    TLDPCBlockDecoder::CheckPass    TFastDecoder::DecodeChunk   DecodeCheckGroups
 //   4, 5       TLDPCBlockDecoder::MessageUpdate TFastDecoder::DecodeChunk  DecodeCheckGroups,
 //                                                                          SettledSum
 //   6          TLDPCBlockDecoder::MessageUpdate TFastDecoder::SumPosteriors (for both)
 //   Phi        Phi                             the kernel's PhiWithBound   TVectorPhi::Phi
-// (TFastDecoder in TFastDecoder.cpp; DecodeCheckGroups and SettledSum in PhiKernelAvx512.cpp;
+// (TFastDecoder in TFastDecoder.cpp; DecodeCheckGroups and SettledSum in CheckGroupsVector.h;
 // TVectorPhi in VectorPhi.h, which uses the thresholds and clamps below.)
 namespace checknode {
 

@@ -1,9 +1,15 @@
 // The Phi kernels for AVX2, four values at a time: exactly as the C library evaluates Phi, or
-// with SLEEF and a bound. Built with -mavx2 -mfma.
+// with SLEEF and a bound; both decode whole groups of eight checks side by side, with the doubles
+// of eight lanes in two vectors. Built with -mavx2 -mfma.
+#include <immintrin.h>
+
+#include "phi/CheckGroupsVector.h"
+#include "phi/PackedPhi.h"
 #include "phi/PhiKernelVector.h"
 #include "phi/VectorPhi.h"
 #include "simd/LibmVector.h"
 #include "simd/VectorOps256.h"
+#include "simd/VectorPack.h"
 
 #ifdef LDPCSIM_HAVE_SLEEF
 #include <sleef.h>
@@ -23,11 +29,37 @@ struct TSleef256 {
 using TSleefPhi = TVectorPhi<TVectorOps256, TSleef256>;
 #endif
 
+// Eight doubles in two vectors, for the check groups, and the vector Phi over them (whose
+// rounding test SettledSum takes).
+struct TEightLanes256 {
+  using TOps = TVectorPack<TVectorOps256, 2>;
+  using D = TOps::D;
+  static D Widen(__m256 v) {
+    return TOps::Widen({{_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)}});
+  }
+  static __m256 Narrow(const D& v) {
+    const TOps::F f = TOps::Narrow(v);
+    return _mm256_set_m128(f.v[1], f.v[0]);
+  }
+  static D Load(const double* p) { return {{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}}; }
+};
+using TExactPhi8 = TVectorPhi<TEightLanes256::TOps, TLibmVector<TEightLanes256::TOps>>;
+
+// Independent exact evaluations side by side in the Phi phases.
+constexpr int kExactPack = 3;
+using TExactPack = TVectorPack<TVectorOps256, kExactPack>;
+using TExactBatchPhi = TPackedPhi<TVectorPhi<TExactPack, TLibmVector<TExactPack>>, TExactPhi>;
+
+#ifdef LDPCSIM_HAVE_SLEEF
+using TSleefPhi8 = TVectorPhi<TEightLanes256::TOps, TSleef256>;
+#endif
+
 }  // namespace
 
-const TPhiKernel kAvx2ExactKernel{"avx2_exact", TExactPhi::PhiWithBound, TExactPhi::PhiRounded,
-                                  nullptr};
+const TPhiKernel kAvx2ExactKernel{"avx2_exact", TExactBatchPhi::PhiWithBound,
+                                  TExactBatchPhi::PhiRounded,
+                                  DecodeCheckGroups<TEightLanes256, TExactPhi8, TExactBatchPhi>};
 #ifdef LDPCSIM_HAVE_SLEEF
 const TPhiKernel kAvx2SleefKernel{"avx2_sleef", TSleefPhi::PhiWithBound, TSleefPhi::PhiRounded,
-                                  nullptr};
+                                  DecodeCheckGroups<TEightLanes256, TSleefPhi8, TSleefPhi>};
 #endif

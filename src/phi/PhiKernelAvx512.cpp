@@ -3,9 +3,8 @@
 // -mavx512f -mavx512dq.
 #include <immintrin.h>
 
-#include <algorithm>
-
-#include "checknode/CheckNodeArithmetic.h"
+#include "phi/CheckGroupsVector.h"
+#include "phi/PackedPhi.h"
 #include "phi/PhiKernelVector.h"
 #include "phi/VectorPhi.h"
 #include "simd/LibmVector.h"
@@ -30,146 +29,13 @@ struct TSleef512 {
 using TSleefPhi = TVectorPhi<TVectorOps512, TSleef512>;
 #endif
 
-constexpr int kSlots = TCheckGroups::kDegree;
-constexpr int kLanes = TCheckGroups::kLanes;
-
-// The single-precision value of base + sign * phi[j] in each lane, where roundings the bound
-// leaves open are settled with the C library's Phi of that lane's t (which also replaces the
-// lane's phi and clears its bound). The exact kernel has no bound to read.
-template <class TPhi>
-inline __m256 SettledSum(__m512d base, double sign, int j, double (*phi)[kLanes],
-                         double (*bound)[kLanes], const float (*t)[kLanes]) {
-  const __m512d p = _mm512_loadu_pd(phi[j]);
-  const __m512d v = sign > 0 ? _mm512_add_pd(base, p) : _mm512_sub_pd(base, p);
-  __m256 rounded = TVectorOps512::Narrow(v);
-  if constexpr (!TPhi::kExact) {
-    if (unsigned open = TPhi::RoundingOpen(v, _mm512_loadu_pd(bound[j]))) {
-      alignas(32) float r[kLanes];
-      alignas(64) double baseLane[kLanes];
-      _mm256_store_ps(r, rounded);
-      _mm512_store_pd(baseLane, base);
-      while (open) {
-        const int lane = __builtin_ctz(open);
-        open &= open - 1;
-        phi[j][lane] = checknode::Phi(t[j][lane]);
-        bound[j][lane] = 0.0;
-        r[lane] = static_cast<float>(sign > 0 ? baseLane[lane] + phi[j][lane]
-                                              : baseLane[lane] - phi[j][lane]);
-      }
-      rounded = _mm256_load_ps(r);
-    }
-  }
-  return rounded;
-}
-
-// Groups decoded together, phase by phase: the values t of all, then their Phi, the sums and the
-// magnitude arguments of all, their Phi, and the messages; the Phi phases keep many independent
-// evaluations in flight.
-constexpr int32_t kBatchGroups = 16;
-
-// One iteration for the groups. TPhi is the kernel's vector Phi (with its bound, for
-// SettledSum); TBatchPhi evaluates Phi of many values at once, with the same values.
-template <class TPhi, class TBatchPhi>
-void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior) {
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 signBit = _mm256_set1_ps(-0.0f);
-  const __m256 allOnes = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-  const int32_t stride = groups.SlotStride;
-  alignas(64) float t[kBatchGroups][kSlots][kLanes];
-  alignas(64) double phi[kBatchGroups][kSlots][kLanes];
-  alignas(64) double bound[kBatchGroups][kSlots][kLanes];
-  alignas(64) float argument[kBatchGroups][kSlots][kLanes];  // of each message's magnitude
-  alignas(64) float magnitude[kBatchGroups][kSlots][kLanes];
-  alignas(32) float positive[kBatchGroups][kLanes];   // all ones where the sign product is +
-  alignas(32) float zeroFirst[kBatchGroups][kLanes];  // all ones where posterior 0 starts
-  alignas(32) float total[kBatchGroups][kLanes];
-  for (int32_t first = 0; first < groups.Count; first += kBatchGroups) {
-    const int32_t count = std::min(kBatchGroups, groups.Count - first);
-    const int32_t values = count * kSlots * kLanes;
-
-    for (int32_t b = 0; b < count; ++b) {
-      const int32_t* bit = groups.Bit + groups.Start[first + b];
-      const float* message = groups.Message + groups.Start[first + b];
-      // Sign product of the values t, zero counting as negative: a lane stays positive while
-      // the number of non-positive t is even.
-      __m256 sign = allOnes;
-      const unsigned consecutive = groups.Consecutive[first + b];
-      const int32_t* firstBit = groups.FirstBit + (first + b) * kSlots;
-      for (int j = 0; j < kSlots; ++j) {
-        const __m256 post =
-            consecutive >> j & 1
-                ? _mm256_loadu_ps(posterior + firstBit[j])
-                : _mm256_i32gather_ps(
-                      posterior,
-                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bit + j * stride)), 4);
-        if (j == 0) _mm256_store_ps(zeroFirst[b], _mm256_cmp_ps(post, zero, _CMP_EQ_OQ));
-        const __m256 tj = _mm256_sub_ps(post, _mm256_loadu_ps(message + j * stride));
-        _mm256_store_ps(t[b][j], tj);
-        sign = _mm256_xor_ps(sign, _mm256_cmp_ps(tj, zero, _CMP_NGT_UQ));
-      }
-      _mm256_store_ps(positive[b], sign);
-    }
-
-    TBatchPhi::PhiWithBound(&t[0][0][0], &phi[0][0][0], &bound[0][0][0], values);
-
-    // The checks' sums, slot after slot for all groups, so that the groups' additions overlap.
-    for (int32_t b = 0; b < count; ++b)
-      _mm256_store_ps(total[b],
-                      SettledSum<TPhi>(_mm512_setzero_pd(), 1.0, 0, phi[b], bound[b], t[b]));
-    for (int j = 1; j < kSlots; ++j)
-      for (int32_t b = 0; b < count; ++b) {
-        const __m256 sum = _mm256_load_ps(total[b]);
-        const __m256 next =
-            SettledSum<TPhi>(TVectorOps512::Widen(sum), 1.0, j, phi[b], bound[b], t[b]);
-        const __m256 isZero = _mm256_cmp_ps(_mm256_load_ps(t[b][j]), zero, _CMP_EQ_OQ);
-        _mm256_store_ps(total[b], _mm256_blendv_ps(next, sum, isZero));
-      }
-
-    for (int32_t b = 0; b < count; ++b) {
-      const __m256 sum = _mm256_load_ps(total[b]);
-      __m256 signedTotal =
-          _mm256_blendv_ps(_mm256_xor_ps(sum, signBit), sum, _mm256_load_ps(positive[b]));
-      signedTotal = _mm256_blendv_ps(signedTotal, zero, _mm256_load_ps(zeroFirst[b]));
-      _mm256_store_ps(total[b], signedTotal);
-      const __m512d size = TVectorOps512::Widen(_mm256_andnot_ps(signBit, signedTotal));
-      for (int j = 0; j < kSlots; ++j)
-        _mm256_store_ps(
-            argument[b][j],
-            _mm256_blendv_ps(SettledSum<TPhi>(size, -1.0, j, phi[b], bound[b], t[b]), signedTotal,
-                             _mm256_cmp_ps(_mm256_load_ps(t[b][j]), zero, _CMP_EQ_OQ)));
-    }
-
-    TBatchPhi::PhiRounded(&argument[0][0][0], &magnitude[0][0][0], values);
-
-    for (int32_t b = 0; b < count; ++b) {
-      float* message = groups.Message + groups.Start[first + b];
-      const __m256 sumPositive = _mm256_cmp_ps(_mm256_load_ps(total[b]), zero, _CMP_GT_OQ);
-      for (int j = 0; j < kSlots; ++j) {
-        const __m256 tj = _mm256_load_ps(t[b][j]);
-        const __m256 m = _mm256_load_ps(magnitude[b][j]);
-        // Negative where the sum and t differ in sign (zero counting as negative).
-        const __m256 differ = _mm256_xor_ps(_mm256_cmp_ps(tj, zero, _CMP_GT_OQ), sumPositive);
-        _mm256_storeu_ps(message + j * stride,
-                         _mm256_blendv_ps(m, _mm256_xor_ps(m, signBit), differ));
-      }
-    }
-  }
-}
-
-// Phi of n values: whole packs with TPack, the rest with TVector (and its tail the C library's).
-// Flattened: a pack lives in registers only where every function it passes through is inlined.
-template <class TPack, class TVector>
-struct TPackedPhi {
-  [[gnu::flatten]] static void PhiWithBound(const float* x, double* phi, double* bound, int32_t n) {
-    const int32_t packed = n - n % TPack::kLanes;
-    TPack::PhiWithBound(x, phi, bound, packed);
-    TVector::PhiWithBound(x + packed, phi + packed, bound + packed, n - packed);
-  }
-  [[gnu::flatten]] static void PhiRounded(const float* x, float* out, int32_t n) {
-    const int32_t packed = n - n % TPack::kLanes;
-    TPack::PhiRounded(x, out, packed);
-    TVector::PhiRounded(x + packed, out + packed, n - packed);
-  }
+// Eight doubles in one vector, for the check groups.
+struct TEightLanes512 {
+  using TOps = TVectorOps512;
+  using D = __m512d;
+  static D Widen(__m256 v) { return TOps::Widen(v); }
+  static __m256 Narrow(D v) { return TOps::Narrow(v); }
+  static D Load(const double* p) { return _mm512_loadu_pd(p); }
 };
 
 // Independent exact evaluations side by side in the Phi phases.
@@ -181,8 +47,8 @@ using TExactBatchPhi = TPackedPhi<TVectorPhi<TExactPack, TLibmVector<TExactPack>
 
 const TPhiKernel kAvx512ExactKernel{"avx512_exact", TExactBatchPhi::PhiWithBound,
                                     TExactBatchPhi::PhiRounded,
-                                    DecodeCheckGroups<TExactPhi, TExactBatchPhi>};
+                                    DecodeCheckGroups<TEightLanes512, TExactPhi, TExactBatchPhi>};
 #ifdef LDPCSIM_HAVE_SLEEF
 const TPhiKernel kAvx512SleefKernel{"avx512_sleef", TSleefPhi::PhiWithBound, TSleefPhi::PhiRounded,
-                                    DecodeCheckGroups<TSleefPhi, TSleefPhi>};
+                                    DecodeCheckGroups<TEightLanes512, TSleefPhi, TSleefPhi>};
 #endif

@@ -45,7 +45,7 @@ struct TPhiKernel {
   void (*PhiRounded)(const float* x, float* out, int32_t n);
   // Null, or one iteration's check pass and message update for every check of the groups:
   // reads the previous posteriors and writes the new messages, with the same values as the
-  // scalar decoder (AVX-512 kernels).
+  // scalar decoder (the vector kernels).
   void (*DecodeCheckGroups)(const TCheckGroups& groups, const float* posterior);
 
   // Every kernel's name, fastest first: exact AVX-512, SLEEF's AVX-512, exact AVX2, SLEEF's

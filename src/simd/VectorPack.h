@@ -144,6 +144,14 @@ struct TVectorPack {
   static M Or(const M& a, const M& b) {
     return Each<M>(TOps::Or, a, b);
   }
+  // One bit per lane, vector after vector: the lanes where the two are equal.
+  static unsigned EqualBits(const F& a, const F& b) {
+    unsigned bits = 0;
+#pragma GCC unroll 16
+    for (int k = 0; k < kVectors; ++k)
+      bits |= TOps::EqualBits(a.v[k], b.v[k]) << (k * TOps::kLanes);
+    return bits;
+  }
   // Any lane of any vector; all lanes of every vector.
   static bool Any(const M& m) {
     bool any = false;
