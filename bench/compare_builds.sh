@@ -1,8 +1,9 @@
 #!/bin/bash
 # Throughput of two builds of ldpcsim_throughput, interleaved in one run so that both see the same
 # machine: for each repetition, each Eb/N0 and each kernel, the base build then the new one. Prints
-# a Markdown table of the new build's median kbit/s with the ratio of medians to the base build,
-# and fails if the two builds' counts differ anywhere.
+# a Markdown table of the new build's median kbit/s with the median of the ratios new / base of
+# the runs made one after the other (which cancels the machine's slow drifts), and fails if the two
+# builds' counts differ anywhere.
 #
 # usage: bench/compare_builds.sh BASE NEW [REPETITIONS] [WORKERS] [EBN0,...] [KERNELS] [BLOCKS]
 #   BASE, NEW    the two ldpcsim_throughput binaries
@@ -45,11 +46,15 @@ import statistics
 import sys
 
 path, points, kernels, workers = sys.argv[1:]
-speeds, counts = {}, {}
-for line in open(path):
-    kernel, build, point, speed, count = line.split()
-    speeds.setdefault((kernel, build, float(point)), []).append(float(speed))
-    counts.setdefault((kernel, float(point)), set()).add(count)
+# Lines come in pairs, base then new, for one repetition, point and kernel.
+speeds, ratios, counts = {}, {}, {}
+lines = [line.split() for line in open(path)]
+for base, new in zip(lines[0::2], lines[1::2]):
+    kernel, point = base[0], float(base[2])
+    speeds.setdefault((kernel, "base", point), []).append(float(base[3]))
+    speeds.setdefault((kernel, "new", point), []).append(float(new[3]))
+    ratios.setdefault((kernel, point), []).append(float(new[3]) / float(base[3]))
+    counts.setdefault((kernel, point), set()).update({base[4], new[4]})
 names = [pair.split("=")[0] for pair in kernels.split(",")]
 print(f"| Eb/N0 ({workers} worker{'s' if workers != '1' else ''}) | "
       + " | ".join(names) + " |")
@@ -57,9 +62,8 @@ print("|---" * (len(names) + 1) + "|")
 for point in (float(p) for p in points.split(",")):
     cells = []
     for name in names:
-        base = statistics.median(speeds[(name, "base", point)])
         new = statistics.median(speeds[(name, "new", point)])
-        cells.append(f"{new:.0f} ({new / base:.2f})")
+        cells.append(f"{new:.0f} ({statistics.median(ratios[(name, point)]):.2f})")
     print(f"| {point:.1f} dB | " + " | ".join(cells) + " |")
 differing = [key for key, seen in counts.items() if len(seen) != 1]
 if differing:

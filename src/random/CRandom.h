@@ -53,6 +53,16 @@ class CRandom {
     u = nextU;
     v = nextV;
   }
+  // Advances the state words u, v (as Init sets the masks) by one uniform value's steps; returns
+  // the word v that Uniform turns into its value.
+  static uint32_t NextUniformWord(uint32_t& u, uint32_t& v) {
+    uint32_t nextU = u;
+    uint32_t nextV = v;
+    for (int step = 0; step < kStepsPerUniform; ++step) Step(nextU, nextV, kMask21, kMask31);
+    u = nextU;
+    v = nextV;
+    return nextV;
+  }
   // The uniform value returned for the state word v.
   static float UniformValue(uint32_t v, uint32_t mask31) {
     return static_cast<float>(static_cast<double>(v) / static_cast<double>(mask31));

@@ -131,16 +131,7 @@ std::array<int32_t, kLanes> PassLanes(std::array<TRandomState, kLanes>& lanes,
     }
     for (std::array<std::array<uint32_t, kLanes>, 2>& attempt : words) {
       for (std::array<uint32_t, kLanes>& word : attempt) {
-        for (int l = 0; l < kLanes; ++l) {
-          uint32_t laneU = u[l];
-          uint32_t laneV = v[l];
-          for (int step = 0; step < CRandom::kStepsPerUniform; ++step) {
-            CRandom::Step(laneU, laneV, CRandom::kMask21, CRandom::kMask31);
-          }
-          u[l] = laneU;
-          v[l] = laneV;
-          word[l] = laneV;
-        }
+        for (int l = 0; l < kLanes; ++l) word[l] = CRandom::NextUniformWord(u[l], v[l]);
       }
     }
     for (int32_t a = 0; a < kBatchAttempts; ++a) {

@@ -53,16 +53,7 @@ PassLanes(TLaneStates& lanes, int64_t attempts) {
     const int64_t batch = std::min<int64_t>(kBatchAttempts, attempts - done);
     for (int64_t a = 0; a < batch; ++a) {
       for (std::array<uint32_t, kLanes>& word : words[a]) {
-        for (int l = 0; l < kLanes; ++l) {
-          uint32_t laneU = u[l];
-          uint32_t laneV = v[l];
-          for (int step = 0; step < CRandom::kStepsPerUniform; ++step) {
-            CRandom::Step(laneU, laneV, CRandom::kMask21, CRandom::kMask31);
-          }
-          u[l] = laneU;
-          v[l] = laneV;
-          word[l] = laneV;
-        }
+        for (int l = 0; l < kLanes; ++l) word[l] = CRandom::NextUniformWord(u[l], v[l]);
       }
     }
     std::array<int32_t, kLanes> counts{};
