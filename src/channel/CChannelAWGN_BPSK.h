@@ -38,9 +38,9 @@ class CChannelAWGN_BPSK : public CChannel {
   float Thresholds[kMaxLevels] = {};
   int32_t Levels[kMaxLevels] = {};
   int32_t LevelCount = 0;
-  std::vector<float> Noise;
 
  private:
+  std::vector<float> Noise;  // the deviates of the last transmission, one per bit
   // The next count deviates of the generator, one per bit, in Noise; null for no bits.
   const float* DrawNoise(int32_t count);
   // Outer integration limit: the tails beyond -L and +L are dropped.

@@ -40,14 +40,16 @@ void TThreadExecutor::Submit(const TWork& work) {
 TWorkDone TThreadExecutor::Receive() {
   std::unique_lock<std::mutex> lock(Mutex);
   DoneAvailable.wait(lock, [&] { return !Done.empty(); });
-  const TWorkDone done = Done.front();
-  Done.pop_front();
-  return done;
+  return PopDone();
 }
 
 std::optional<TWorkDone> TThreadExecutor::TryReceive(std::chrono::microseconds patience) {
   std::unique_lock<std::mutex> lock(Mutex);
   if (!DoneAvailable.wait_for(lock, patience, [&] { return !Done.empty(); })) return std::nullopt;
+  return PopDone();
+}
+
+TWorkDone TThreadExecutor::PopDone() {
   const TWorkDone done = Done.front();
   Done.pop_front();
   return done;

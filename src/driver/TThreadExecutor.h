@@ -37,6 +37,8 @@ class TThreadExecutor final : public TWorkExecutor {
  private:
   void ThreadMain(TBlockWorker& worker);
   void Stop();
+  // The first TWork done, taken off the list; Mutex held, the list not empty.
+  TWorkDone PopDone();
 
   std::vector<std::unique_ptr<TBlockWorker>> Workers;
   std::mutex Mutex;

@@ -101,7 +101,6 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
   Message.resize(chunkEdges + groupStorage);
   GroupStart.resize(Groups.Count);
   GroupConsecutive.assign(Groups.Count, 0);
-  GroupFirstBit.resize(Groups.Count * TCheckGroups::kDegree);
   for (int32_t g = 0; g < Groups.Count; ++g) {
     const int32_t first = groupFirst[g];
     GroupStart[g] = first / rowLength * TCheckGroups::kDegree * rowLength + first % rowLength;
@@ -116,14 +115,12 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
       for (int32_t l = 1; l < TCheckGroups::kLanes; ++l)
         consecutive = consecutive && bit[l] == bit[0] + l;
       if (consecutive) GroupConsecutive[g] |= static_cast<uint8_t>(1u << j);
-      GroupFirstBit[g * TCheckGroups::kDegree + j] = bit[0];
     }
   }
   Groups.SlotStride = rowLength;
   Groups.Start = GroupStart.data();
   Groups.Bit = GroupBit.data();
   Groups.Consecutive = GroupConsecutive.data();
-  Groups.FirstBit = GroupFirstBit.data();
   Groups.Message = Message.data() + chunkEdges;
 
   // Each bit's messages in check order: the edges are in check order already.

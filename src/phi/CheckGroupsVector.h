@@ -81,11 +81,10 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior) {
       // the number of non-positive t is even.
       __m256 sign = allOnes;
       const unsigned consecutive = groups.Consecutive[first + b];
-      const int32_t* firstBit = groups.FirstBit + (first + b) * kSlots;
       for (int j = 0; j < kSlots; ++j) {
         const __m256 post =
             consecutive >> j & 1
-                ? _mm256_loadu_ps(posterior + firstBit[j])
+                ? _mm256_loadu_ps(posterior + bit[j * stride])
                 : _mm256_i32gather_ps(
                       posterior,
                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bit + j * stride)), 4);

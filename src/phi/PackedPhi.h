@@ -3,6 +3,10 @@
 // Batch Phi with several vectors side by side. Include only from a kernel built for the width.
 #include <cstdint>
 
+#include "phi/VectorPhi.h"
+#include "simd/LibmVector.h"
+#include "simd/VectorPack.h"
+
 namespace {
 
 // Phi of n values: whole packs with TPack, the rest with TVector (and its tail the C library's).
@@ -20,5 +24,13 @@ struct TPackedPhi {
     TVector::PhiRounded(x + packed, out + packed, n - packed);
   }
 };
+
+// Independent exact evaluations side by side in the check groups' Phi phases.
+constexpr int kExactPack = 3;
+// The exact batch Phi of the width TOps: kExactPack vectors at a time, then one.
+template <class TOps>
+using TExactBatchPhi = TPackedPhi<
+    TVectorPhi<TVectorPack<TOps, kExactPack>, TLibmVector<TVectorPack<TOps, kExactPack>>>,
+    TVectorPhi<TOps, TLibmVector<TOps>>>;
 
 }  // namespace

@@ -17,20 +17,7 @@
 
 namespace {
 
-using TExactPhi = TVectorPhi<TVectorOps256, TLibmVector<TVectorOps256>>;
-
-#ifdef LDPCSIM_HAVE_SLEEF
-struct TSleef256 {
-  static constexpr bool kExact = false;
-  static __m256d Exp(__m256d v) { return Sleef_expd4_u10avx2(v); }
-  static __m256d Log(__m256d v) { return Sleef_logd4_u35avx2(v); }
-  static __m256d LogFarFromOne(__m256d v) { return Log(v); }
-};
-using TSleefPhi = TVectorPhi<TVectorOps256, TSleef256>;
-#endif
-
-// Eight doubles in two vectors, for the check groups, and the vector Phi over them (whose
-// rounding test SettledSum takes).
+// Eight doubles in two vectors, for the check groups.
 struct TEightLanes256 {
   using TOps = TVectorPack<TVectorOps256, 2>;
   using D = TOps::D;
@@ -43,22 +30,28 @@ struct TEightLanes256 {
   }
   static D Load(const double* p) { return {{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}}; }
 };
-using TExactPhi8 = TVectorPhi<TEightLanes256::TOps, TLibmVector<TEightLanes256::TOps>>;
 
-// Independent exact evaluations side by side in the Phi phases.
-constexpr int kExactPack = 3;
-using TExactPack = TVectorPack<TVectorOps256, kExactPack>;
-using TExactBatchPhi = TPackedPhi<TVectorPhi<TExactPack, TLibmVector<TExactPack>>, TExactPhi>;
+// Each kernel's Phi over the check groups' eight lanes (whose rounding test SettledSum takes) and
+// its batch Phi.
+using TExactPhi8 = TVectorPhi<TEightLanes256::TOps, TLibmVector<TEightLanes256::TOps>>;
+using TExactBatchPhi256 = TExactBatchPhi<TVectorOps256>;
 
 #ifdef LDPCSIM_HAVE_SLEEF
+struct TSleef256 {
+  static constexpr bool kExact = false;
+  static __m256d Exp(__m256d v) { return Sleef_expd4_u10avx2(v); }
+  static __m256d Log(__m256d v) { return Sleef_logd4_u35avx2(v); }
+  static __m256d LogFarFromOne(__m256d v) { return Log(v); }
+};
 using TSleefPhi8 = TVectorPhi<TEightLanes256::TOps, TSleef256>;
+using TSleefPhi = TVectorPhi<TVectorOps256, TSleef256>;
 #endif
 
 }  // namespace
 
-const TPhiKernel kAvx2ExactKernel{"avx2_exact", TExactBatchPhi::PhiWithBound,
-                                  TExactBatchPhi::PhiRounded,
-                                  DecodeCheckGroups<TEightLanes256, TExactPhi8, TExactBatchPhi>};
+const TPhiKernel kAvx2ExactKernel{"avx2_exact", TExactBatchPhi256::PhiWithBound,
+                                  TExactBatchPhi256::PhiRounded,
+                                  DecodeCheckGroups<TEightLanes256, TExactPhi8, TExactBatchPhi256>};
 #ifdef LDPCSIM_HAVE_SLEEF
 const TPhiKernel kAvx2SleefKernel{"avx2_sleef", TSleefPhi::PhiWithBound, TSleefPhi::PhiRounded,
                                   DecodeCheckGroups<TEightLanes256, TSleefPhi8, TSleefPhi>};

@@ -38,16 +38,13 @@ struct TEightLanes512 {
   static D Load(const double* p) { return _mm512_loadu_pd(p); }
 };
 
-// Independent exact evaluations side by side in the Phi phases.
-constexpr int kExactPack = 3;
-using TExactPack = TVectorPack<TVectorOps512, kExactPack>;
-using TExactBatchPhi = TPackedPhi<TVectorPhi<TExactPack, TLibmVector<TExactPack>>, TExactPhi>;
+using TExactBatchPhi512 = TExactBatchPhi<TVectorOps512>;
 
 }  // namespace
 
-const TPhiKernel kAvx512ExactKernel{"avx512_exact", TExactBatchPhi::PhiWithBound,
-                                    TExactBatchPhi::PhiRounded,
-                                    DecodeCheckGroups<TEightLanes512, TExactPhi, TExactBatchPhi>};
+const TPhiKernel kAvx512ExactKernel{
+    "avx512_exact", TExactBatchPhi512::PhiWithBound, TExactBatchPhi512::PhiRounded,
+    DecodeCheckGroups<TEightLanes512, TExactPhi, TExactBatchPhi512>};
 #ifdef LDPCSIM_HAVE_SLEEF
 const TPhiKernel kAvx512SleefKernel{"avx512_sleef", TSleefPhi::PhiWithBound, TSleefPhi::PhiRounded,
                                     DecodeCheckGroups<TEightLanes512, TSleefPhi, TSleefPhi>};

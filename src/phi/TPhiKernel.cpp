@@ -9,6 +9,7 @@
 #include "checknode/CheckNodeArithmetic.h"
 #ifdef LDPCSIM_X86_KERNELS
 #include "phi/PhiKernelVector.h"
+#include "simd/InstructionSets.h"
 #endif
 
 namespace {
@@ -33,13 +34,6 @@ std::string UnknownName() {
 }
 
 #ifdef LDPCSIM_X86_KERNELS
-
-bool HasAvx2() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-bool HasAvx512() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-}
 
 // Why the exact kernel cannot stand in for the C library here; empty where it matches it.
 std::string MismatchWithLibrary(const TPhiKernel& kernel) {
@@ -73,22 +67,21 @@ constexpr const TPhiKernel* kAvx512Sleef = nullptr;
 struct TVectorKernel {
   std::string_view Name;
   const TPhiKernel* Built;  // null where this build lacks it
-  bool (*ProcessorRuns)();
-  const char* Instructions;
+  const TInstructionSet& Instructions;
   // Null for a SLEEF kernel; for an exact kernel, its mismatch with the C library.
   const std::string& (*LibraryMismatch)();
 };
 
 const TVectorKernel kVectorKernels[] = {
-    {"avx512_exact", &kAvx512ExactKernel, HasAvx512, "AVX-512F/DQ", Avx512ExactMismatch},
-    {"avx512_sleef", kAvx512Sleef, HasAvx512, "AVX-512F/DQ", nullptr},
-    {"avx2_exact", &kAvx2ExactKernel, HasAvx2, "AVX2/FMA", Avx2ExactMismatch},
-    {"avx2_sleef", kAvx2Sleef, HasAvx2, "AVX2/FMA", nullptr},
+    {"avx512_exact", &kAvx512ExactKernel, kAvx512, Avx512ExactMismatch},
+    {"avx512_sleef", kAvx512Sleef, kAvx512, nullptr},
+    {"avx2_exact", &kAvx2ExactKernel, kAvx2, Avx2ExactMismatch},
+    {"avx2_sleef", kAvx2Sleef, kAvx2, nullptr},
 };
 
 TPhiKernelLookup Usable(const TVectorKernel& v) {
   if (!v.Built) return {nullptr, "not built (no SLEEF)"};
-  if (!v.ProcessorRuns()) return {nullptr, std::string("processor lacks ") + v.Instructions};
+  if (!v.Instructions.ProcessorRuns()) return {nullptr, v.Instructions.Missing()};
   if (v.LibraryMismatch && !v.LibraryMismatch().empty()) return {nullptr, v.LibraryMismatch()};
   return {v.Built, ""};
 }

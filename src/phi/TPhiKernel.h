@@ -8,7 +8,7 @@
 
 // Eight checks of degree 7 decoded side by side, one check per lane: bit and message of slot j,
 // lane l of group g at [Start[g] + j * SlotStride + l]. Bit j of Consecutive[g] is set where the
-// bits of slot j are consecutive: the bit of lane l is then FirstBit[g * kDegree + j] + l.
+// bits of slot j are consecutive (the bit of lane l is that of lane 0 plus l).
 struct TCheckGroups {
   static constexpr int32_t kLanes = 8;
   static constexpr int32_t kDegree = 7;
@@ -17,7 +17,6 @@ struct TCheckGroups {
   const int32_t* Start = nullptr;
   const int32_t* Bit = nullptr;
   const uint8_t* Consecutive = nullptr;
-  const int32_t* FirstBit = nullptr;
   float* Message = nullptr;
 };
 

@@ -6,18 +6,12 @@
 
 #ifdef LDPCSIM_X86_KERNELS
 #include "random/GaussDeviatesKernels.h"
+#include "simd/InstructionSets.h"
 #endif
 
 namespace {
 
 #ifdef LDPCSIM_X86_KERNELS
-
-bool HasAvx2() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-bool HasAvx512() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-}
 
 // Accepted points (x1, s) whose deviates the vector variants must make as the C library does:
 // s over the normal floats up to 1 (and densely near 1, where the logarithm takes its other
@@ -65,9 +59,9 @@ std::string MismatchWithLibrary(const TGaussDeviatesKernel& kernel) {
   return "";
 }
 
-TGaussDeviatesLookup Usable(const TGaussDeviatesKernel& kernel, bool processorRuns,
-                            const char* instructions) {
-  if (!processorRuns) return {nullptr, std::string("processor lacks ") + instructions};
+TGaussDeviatesLookup Usable(const TGaussDeviatesKernel& kernel,
+                            const TInstructionSet& instructions) {
+  if (!instructions.ProcessorRuns()) return {nullptr, instructions.Missing()};
   std::string mismatch = MismatchWithLibrary(kernel);
   if (!mismatch.empty()) return {nullptr, mismatch};
   return {kernel.Fill, ""};
@@ -100,12 +94,11 @@ TGaussDeviatesLookup LookupGaussDeviates(std::string_view name) {
   if (name == "plain") return {GaussDeviatesPlain, ""};
 #ifdef LDPCSIM_X86_KERNELS
   if (name == "avx2") {
-    static const TGaussDeviatesLookup avx2 = Usable(kGaussDeviatesAvx2, HasAvx2(), "AVX2/FMA");
+    static const TGaussDeviatesLookup avx2 = Usable(kGaussDeviatesAvx2, kAvx2);
     return avx2;
   }
   if (name == "avx512") {
-    static const TGaussDeviatesLookup avx512 =
-        Usable(kGaussDeviatesAvx512, HasAvx512(), "AVX-512F/DQ");
+    static const TGaussDeviatesLookup avx512 = Usable(kGaussDeviatesAvx512, kAvx512);
     return avx512;
   }
 #else

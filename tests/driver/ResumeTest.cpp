@@ -112,9 +112,7 @@ TEST(Resume, SequentialLoopEndsAsUninterruptedRun) {
   const std::string path = (dir.Dir() / "result.txt").string();
   WriteFile(path, Cut(full, LineOf(full, "  --Decoding", 3) + 1, ""));
   TParameters params;
-  FILE* stream = std::fopen((dir.Dir() / "param.dat").c_str(), "w");
-  std::fputs(kEveryThird.c_str(), stream);
-  std::fclose(stream);
+  WriteFile(dir.Dir() / "param.dat", kEveryThird);
   ASSERT_TRUE(ReadParameters(params, (dir.Dir() / "param.dat").c_str()));
   FILE* console = std::tmpfile();
   TRunOptions options;
