@@ -47,10 +47,9 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
       K(code.GetDataLength()),
       M(code.GetCodeLength() - code.GetDataLength()) {
   const TGroupingOrder grouping = GroupingOrder(M);
-  const std::vector<int32_t>& order = grouping.Checks;
   BitPosition.resize(N);
   std::iota(BitPosition.begin(), BitPosition.end(), 0);
-  for (int32_t i = 0; i < M; ++i) BitPosition[K + order[i]] = K + i;
+  for (int32_t i = 0; i < M; ++i) BitPosition[K + grouping.Checks[i]] = K + i;
 
   CheckStart.resize(M + 1);
   int32_t widest = 0;
@@ -58,12 +57,32 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
     CheckStart[c + 1] = CheckStart[c] + code.GetCheckNode(c)[0];
     widest = std::max(widest, code.GetCheckNode(c)[0]);
   }
-  const int32_t edges = CheckStart[M];
-  EdgeBit.resize(edges);
+  EdgeBit.resize(CheckStart[M]);
   for (int32_t c = 0; c < M; ++c)
     for (int32_t e = CheckStart[c]; e < CheckStart[c + 1]; ++e)
       EdgeBit[e] = BitPosition[code.GetCheckNode(c)[1 + e - CheckStart[c]]];
 
+  PlanPosteriorSums(LayOutChecks(code, grouping.Checks, grouping.RowLength));
+
+  // The chunks' work arrays.
+  const int32_t workEdges = std::max(kChunkEdges, widest);
+
+  ChannelLlr.resize(N);
+  Posterior.resize(N);
+  HardBits.resize(K);
+  EdgeValue.resize(workEdges);
+  PhiOfValue.resize(workEdges);
+  PhiBound.resize(workEdges);
+  MagnitudeArgument.resize(workEdges);
+  MessageMagnitude.resize(workEdges);
+  SumPositive.resize(workEdges);
+}
+
+// Puts the checks in groups and chunks and lays out their bits and messages; returns where the
+// message of each edge (in check order) is kept in Message.
+std::vector<int32_t> TFastDecoder::LayOutChecks(const TLDPCBlockDecoder& code,
+                                                const std::vector<int32_t>& order,
+                                                int32_t rowLength) {
   // Eight checks of degree 7 consecutive in that order make a group the kernel decodes side by
   // side (the place of its first check in the order is kept); every other check goes to the
   // chunks.
@@ -71,7 +90,7 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
   std::vector<int32_t> chunked;
   for (int32_t i = 0; i < M; i += TCheckGroups::kLanes) {
     const int32_t end = std::min(M, i + TCheckGroups::kLanes);
-    bool uniform = kernel.DecodeCheckGroups != nullptr && end - i == TCheckGroups::kLanes;
+    bool uniform = PhiKernel->DecodeCheckGroups != nullptr && end - i == TCheckGroups::kLanes;
     for (int32_t k = i; k < end; ++k)
       uniform = uniform && code.GetCheckNode(order[k])[0] == TCheckGroups::kDegree;
     if (uniform)
@@ -82,7 +101,7 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
   Groups.Count = static_cast<int32_t>(groupFirst.size());
 
   // Where the message of each edge (in check order) is kept: the chunks' edges first.
-  std::vector<int32_t> messageOf(edges);
+  std::vector<int32_t> messageOf(CheckStart[M]);
   ChunkCheckStart.push_back(0);
   for (int32_t c : chunked) {
     for (int32_t e = CheckStart[c]; e < CheckStart[c + 1]; ++e) {
@@ -94,7 +113,6 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
   const int32_t chunkEdges = static_cast<int32_t>(ChunkEdgeBit.size());
   // The groups' bits and messages by row of the order, slot after slot: slot j of the check at
   // place s of row r at (r * kDegree + j) * RowLength + s (places of chunked checks stay unused).
-  const int32_t rowLength = grouping.RowLength;
   const int32_t rows = Groups.Count > 0 ? (M + rowLength - 1) / rowLength : 0;
   const int32_t groupStorage = rows * TCheckGroups::kDegree * rowLength;
   GroupBit.assign(groupStorage, 0);
@@ -123,6 +141,22 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
   Groups.Consecutive = GroupConsecutive.data();
   Groups.Message = Message.data() + chunkEdges;
 
+  // Chunks of the chunked checks, small enough for their work arrays to stay in cache.
+  const int32_t chunkedCount = static_cast<int32_t>(chunked.size());
+  for (int32_t i = 0; i < chunkedCount;) {
+    ChunkStart.push_back(i);
+    const int32_t first = i;
+    while (i < chunkedCount &&
+           (i == first || ChunkCheckStart[i + 1] - ChunkCheckStart[first] <= kChunkEdges))
+      ++i;
+  }
+  ChunkStart.push_back(chunkedCount);
+  return messageOf;
+}
+
+// The lists each bit's posterior is summed from, given where each edge's message is kept.
+void TFastDecoder::PlanPosteriorSums(const std::vector<int32_t>& messageOf) {
+  const int32_t edges = CheckStart[M];
   // Each bit's messages in check order: the edges are in check order already.
   BitStart.assign(N + 1, 0);
   for (int32_t e = 0; e < edges; ++e) ++BitStart[EdgeBit[e] + 1];
@@ -145,28 +179,6 @@ TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kern
       for (int32_t k = 0; k < degree; ++k) SideBySide.push_back(BitMessage[BitStart[p] + k]);
     }
   }
-
-  // Chunks of the chunked checks, small enough for their work arrays to stay in cache.
-  const int32_t chunkedCount = static_cast<int32_t>(chunked.size());
-  for (int32_t i = 0; i < chunkedCount;) {
-    ChunkStart.push_back(i);
-    const int32_t first = i;
-    while (i < chunkedCount &&
-           (i == first || ChunkCheckStart[i + 1] - ChunkCheckStart[first] <= kChunkEdges))
-      ++i;
-  }
-  ChunkStart.push_back(chunkedCount);
-  const int32_t workEdges = std::max(kChunkEdges, widest);
-
-  ChannelLlr.resize(N);
-  Posterior.resize(N);
-  HardBits.resize(K);
-  EdgeValue.resize(workEdges);
-  PhiOfValue.resize(workEdges);
-  PhiBound.resize(workEdges);
-  MagnitudeArgument.resize(workEdges);
-  MessageMagnitude.resize(workEdges);
-  SumPositive.resize(workEdges);
 }
 
 int32_t TFastDecoder::Decode(int32_t* out, const float* llr, int32_t iterations) {

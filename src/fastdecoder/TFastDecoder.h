@@ -30,6 +30,9 @@ class TFastDecoder {
   const TPhiKernel& Kernel() const { return *PhiKernel; }
 
  private:
+  std::vector<int32_t> LayOutChecks(const TLDPCBlockDecoder& code,
+                                    const std::vector<int32_t>& order, int32_t rowLength);
+  void PlanPosteriorSums(const std::vector<int32_t>& messageOf);
   void DecodeChunk(int32_t first, int32_t end);
   void SumPosteriors();
   bool SyndromeIsZero() const;
