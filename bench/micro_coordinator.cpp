@@ -10,8 +10,7 @@
 
 #include "channel/CChannelAWGN_BPSK.h"
 #include "code/TLDPCBlockDecoder.h"
-#include "driver/TBlockLoop.h"
-#include "driver/TReportWriter.h"
+#include "engine/TBlockLoop.h"
 #include "random/TDeviateIndex.h"
 
 namespace {
@@ -41,29 +40,21 @@ class TInstantExecutor final : public TWorkExecutor {
 void BM_CoordinatorPerBlock(benchmark::State& state) {
   static TLDPCBlockDecoder code;
   const int32_t blocks = static_cast<int32_t>(state.range(0));
-  TParameters params;
-  params.volume = blocks * code.GetDataLength();
-  params.maxBlockErr = 1;
-  params.showStep = 0;
-  TRunOptions options;
-  options.Plain = false;
+  const TPointRules rules{blocks * code.GetDataLength(), 1};
+  TEngineOptions options;
   options.MakeExecutor = [](const TLDPCBlockDecoder&, int32_t, int32_t) {
     return std::make_unique<TInstantExecutor>();
   };
-  FILE* sink = std::fopen("/dev/null", "w");
-  TReportWriter reports(sink, nullptr);
   CChannelAWGN_BPSK channel;
   channel.SetEsN0(0.0f);
-  const TClockReading reference;
   for (auto _ : state) {
     // A new loop each time: the chunk counts are learnt anew, as in the first point of a run.
     state.PauseTiming();
-    TBlockLoop loop(params, code, options);
+    TBlockLoop loop(rules, 0, code, options);
     loop.SetChannel(&channel);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(loop.RunPoint(reports, reference));
+    benchmark::DoNotOptimize(loop.RunPoint([](const TPointCounters&) {}));
   }
-  std::fclose(sink);
   state.SetItemsProcessed(state.iterations() * blocks);
   state.counters["ns_per_block"] = benchmark::Counter(
       static_cast<double>(state.iterations() * blocks),

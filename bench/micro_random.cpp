@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/TRand15.h"
 #include "random/CRandom.h"
 #include "random/GaussDeviates.h"
 #include "random/PolarSkip.h"
 #include "random/RandomJump.h"
 #include "random/TDeviateIndex.h"
+#include "random/TRand15.h"
 
 namespace {
 

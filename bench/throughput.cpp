@@ -17,8 +17,7 @@
 
 #include "channel/CChannelAWGN_BPSK.h"
 #include "code/TLDPCBlockDecoder.h"
-#include "driver/TBlockLoop.h"
-#include "driver/TReportWriter.h"
+#include "engine/TBlockLoop.h"
 #include "phi/TPhiKernel.h"
 
 namespace {
@@ -28,23 +27,17 @@ struct TMeasure {
   double Seconds = 0;
 };
 
-TMeasure RunCase(TLDPCBlockDecoder& code, float ebN0, int32_t blocks, const TRunOptions& options,
-                 FILE* sink) {
-  TParameters params;
-  params.volume = blocks * code.GetDataLength();
-  params.maxBlockErr = blocks + 1;
-  params.showStep = 0;
-  params.kst = 0;
-  TBlockLoop loop(params, code, options);
+TMeasure RunCase(TLDPCBlockDecoder& code, float ebN0, int32_t blocks,
+                 const TEngineOptions& options) {
+  const int32_t kst = 0;
+  TBlockLoop loop(TPointRules{blocks * code.GetDataLength(), blocks + 1}, kst, code, options);
   CChannelAWGN_BPSK channel;
-  channel.SetSeed(params.kst);
+  channel.SetSeed(kst);
   channel.SetEsN0(static_cast<float>(ebN0 + 10.0 * std::log10(0.5)));
   loop.SetChannel(&channel);
-  TReportWriter reports(sink, nullptr);
-  const TClockReading reference = TClock::System().ReadMonotonic();
   const auto start = std::chrono::steady_clock::now();
   TMeasure m;
-  m.Counters = loop.RunPoint(reports, reference);
+  m.Counters = loop.RunPoint([](const TPointCounters&) {});
   m.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return m;
 }
@@ -111,7 +104,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  FILE* sink = std::fopen("/dev/null", "w");
   TLDPCBlockDecoder code;
   code.SetIterations(iterations);
   std::printf("%d blocks per case, %d iterations, %d workers, median of %d runs\n", blocks,
@@ -121,10 +113,10 @@ int main(int argc, char** argv) {
     TPointCounters reference{};
     bool haveReference = false;
     double plainKbps = 0;
-    auto measure = [&](const char* label, const TRunOptions& options) {
+    auto measure = [&](const char* label, const TEngineOptions& options) {
       std::vector<double> kbps;
       for (int32_t r = 0; r < repeat; ++r) {
-        const TMeasure m = RunCase(code, ebN0, blocks, options, sink);
+        const TMeasure m = RunCase(code, ebN0, blocks, options);
         kbps.push_back(m.Counters.Bits / m.Seconds / 1000.0);
         if (!haveReference) {
           reference = m.Counters;
@@ -142,7 +134,7 @@ int main(int argc, char** argv) {
     };
     std::printf("Eb/N0 %.2f dB\n", ebN0);
     if (plain) {
-      TRunOptions sequential;
+      TEngineOptions sequential;
       sequential.Plain = true;
       plainKbps = measure("plain, sequential", sequential);
     }
@@ -153,8 +145,7 @@ int main(int argc, char** argv) {
         continue;
       }
       const TPhiKernel* kernel = lookup.Kernel;
-      TRunOptions fast;
-      fast.Plain = false;
+      TEngineOptions fast;
       fast.Workers = workers;
       fast.Kernel = kernel;
       const std::string label = "fast, " + name + ", " + std::to_string(workers) + " workers";
@@ -163,7 +154,6 @@ int main(int argc, char** argv) {
     std::printf("  counts: Blocks %d ChErr %d LDPCErr %d LDPCBLErr %d\n", reference.Blocks,
                 reference.ChErr, reference.LDPCErr, reference.LDPCBLErr);
   }
-  std::fclose(sink);
   std::printf(identical ? "counts identical on every path\n" : "COUNTS DIFFER\n");
   return identical ? 0 : 1;
 }

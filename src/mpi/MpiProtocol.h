@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "driver/TParameters.h"
+#include "run/TParameters.h"
 
 // The messages between rank 0, which reads param.dat, writes every report and hands out the
 // block loop's work, and the worker ranks, which do the work with their own threads.

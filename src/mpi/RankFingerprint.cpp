@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "code/TLDPCBlockDecoder.h"
-#include "driver/TBlockWorker.h"
+#include "engine/TBlockWorker.h"
 #include "phi/TPhiKernel.h"
 
 #ifndef LDPCSIM_BUILD_TAG

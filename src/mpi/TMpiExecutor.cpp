@@ -12,7 +12,7 @@ constexpr std::chrono::microseconds kPollInterval{250};
 
 TMpiExecutor::TMpiExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,
                            int32_t iterations, int32_t threads,
-                           const TRunOptions::TThreadStarter& startThread, TRemoteRanks& remote)
+                           const TEngineOptions::TThreadStarter& startThread, TRemoteRanks& remote)
     : Local(code, kernel, kst, iterations, threads, startThread), Remote(remote) {}
 
 void TMpiExecutor::Submit(const TWork& work) {

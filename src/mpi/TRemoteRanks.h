@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "driver/TWork.h"
+#include "engine/TWork.h"
 
 // Rank 0's view of the worker ranks: how much work each may hold and holds, sending work and
 // receiving what is done. Stop (also run by the destructor) tells every worker rank to end and

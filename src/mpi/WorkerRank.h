@@ -2,7 +2,7 @@
 
 #include <mpi.h>
 
-#include "driver/TThreadExecutor.h"
+#include "engine/TThreadExecutor.h"
 
 // A worker rank's life after start-up: takes TWork from rank 0 into its threads and sends back
 // what they have done, until rank 0 says stop; then drops the work not yet done, joins its

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
+#include "app/KeyWait.h"
+#include "app/ProcessSetup.h"
+#include "app/ReadParameters.h"
 #include "code/TLDPCBlockDecoder.h"
-#include "driver/CommandLine.h"
-#include "driver/KeyWait.h"
-#include "driver/ProcessSetup.h"
-#include "driver/ReadParameters.h"
-#include "driver/TSimulationRun.h"
-#include "driver/UsableCores.h"
+#include "engine/UsableCores.h"
 #include "mpi/MpiProtocol.h"
 #include "mpi/RankFingerprint.h"
 #include "mpi/TMpiExecutor.h"
 #include "mpi/TRemoteRanks.h"
 #include "mpi/WorkerRank.h"
 #include "phi/TPhiKernel.h"
+#include "run/TSimulationRun.h"
 
 using namespace mpiprotocol;
 
@@ -72,16 +72,18 @@ int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
   start.Proceed = ReadParameters(start.Params) ? 1 : 0;
   MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm);
   if (!start.Proceed) return 0;
-  TRunOptions options = TRunOptions::Default();
+  TRunOptions options;
   options.Resume = resume;
-  const auto capacities = AgreeOnBuild(comm, kCoordinator, ranks, options.Workers);
+  options.ProgramName = "ldpcsim-mpi";
+  const auto capacities = AgreeOnBuild(comm, kCoordinator, ranks, options.Engine.Workers);
   if (!capacities) return 1;
   TRemoteRanks remote(comm, *capacities);
-  options.MakeExecutor = [&remote, workers = options.Workers, starter = options.StartThread](
-                             const TLDPCBlockDecoder& code, int32_t kst, int32_t iterations) {
-    return std::make_unique<TMpiExecutor>(code, TPhiKernel::Best(), kst, iterations, workers,
-                                          starter, remote);
-  };
+  options.Engine.MakeExecutor =
+      [&remote, workers = options.Engine.Workers, starter = options.Engine.StartThread](
+          const TLDPCBlockDecoder& code, int32_t kst, int32_t iterations) {
+        return std::make_unique<TMpiExecutor>(code, TPhiKernel::Best(), kst, iterations, workers,
+                                              starter, remote);
+      };
   const TRunOutcome outcome = RunSimulation(start.Params, options);
   remote.Stop();
   if (outcome.Finished) PromptAndWaitForKey();
@@ -98,7 +100,7 @@ int RunWorker(MPI_Comm comm, int rank) {
     TLDPCBlockDecoder code;
     code.SetIterations(start.Params.iter);
     TThreadExecutor local(code, TPhiKernel::Best(), start.Params.kst, code.GetIterations(), threads,
-                          TRunOptions{}.StartThread);
+                          TEngineOptions{}.StartThread);
     ServeCoordinator(comm, local);
   }
   MPI_Send(nullptr, 0, MPI_BYTE, kCoordinator, kTagStopped, comm);

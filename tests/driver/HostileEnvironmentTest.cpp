@@ -3,13 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <exception>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
 #include "RunSupport.h"
-#include "driver/TSimulationRun.h"
+#include "phi/TPhiKernel.h"
+#include "run/TSimulationRun.h"
 
 using namespace runtest;
 namespace fs = std::filesystem;
@@ -195,12 +199,11 @@ TEST(HostileEnvironment, FailedThreadStartLeavesNothingBehind) {
   TParameters params;
   params.iter = 2;
   TRunOptions options;
-  options.Plain = false;
-  options.Workers = 3;
+  options.Engine.Workers = 3;
   options.Console = console;
   options.ResultPath = path.c_str();
   int started = 0;
-  options.StartThread = [&started](std::function<void()> body) {
+  options.Engine.StartThread = [&started](std::function<void()> body) {
     if (started == 2)
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     ++started;
@@ -215,6 +218,60 @@ TEST(HostileEnvironment, FailedThreadStartLeavesNothingBehind) {
   EXPECT_TRUE(error.starts_with("ldpcsim: cannot start the decoding threads: ")) << error;
   EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1);
   EXPECT_EQ(MaskedLines(ReadFile(path)).size(), 7u) << "header only";
+}
+
+// A worker thread that fails in the middle of a point: the run stops there as an interrupted one
+// does, the result file holding whole reports only, and one line names the program and the reason.
+std::atomic<int32_t> phiCallsBeforeFailure{0};
+std::exception_ptr phiFailure;
+
+void PhiThatFails(const float* x, double* phi, double* bound, int32_t n) {
+  if (phiCallsBeforeFailure.fetch_sub(1) <= 0) std::rethrow_exception(phiFailure);
+  TPhiKernel::Scalar().PhiWithBound(x, phi, bound, n);
+}
+
+TEST(HostileEnvironment, WorkerFailureStopsTheRunWithOneLine) {
+  struct Case {
+    std::exception_ptr failure;
+    const char* program;
+    std::string line;
+  };
+  const Case cases[] = {
+      {std::make_exception_ptr(std::bad_alloc()), "ldpcsim", "ldpcsim: out of memory\n"},
+      {std::make_exception_ptr(std::runtime_error("disk on fire")), "ldpcsim-mpi",
+       "ldpcsim-mpi: disk on fire\n"},
+  };
+  TPhiKernel failing = TPhiKernel::Scalar();
+  failing.PhiWithBound = PhiThatFails;
+  for (const Case& c : cases) {
+    TRunDirectory dir;
+    const std::string path = (dir.Dir() / "result.txt").string();
+    FILE* console = std::tmpfile();
+    TParameters params;
+    params.EbN0_low = params.EbN0_high = 0.6f;
+    params.volume = 40 * 32400;
+    params.showStep = 1;
+    params.iter = 1;
+    TRunOptions options;
+    options.Engine.Workers = 2;
+    options.Engine.Kernel = &failing;
+    options.Console = console;
+    options.ResultPath = path.c_str();
+    options.ProgramName = c.program;
+    // A block's one iteration evaluates Phi in a few hundred calls: the failure comes after the
+    // first blocks are committed.
+    phiCallsBeforeFailure = 3000;
+    phiFailure = c.failure;
+    testing::internal::CaptureStderr();
+    const TRunOutcome outcome = RunSimulation(params, options);
+    const std::string error = testing::internal::GetCapturedStderr();
+    std::fclose(console);
+    EXPECT_EQ(outcome.ExitStatus, 1);
+    EXPECT_EQ(error, c.line);
+    const std::string result = ReadFile(path);
+    EXPECT_GE(ExpectCompleteReports(result), 1) << result;
+    EXPECT_EQ(result.find("  Blocks = "), std::string::npos) << "no final report: " << result;
+  }
 }
 
 // A calendar clock that steps back during the run: elapsed times come from the monotonic clock,
@@ -249,6 +306,7 @@ TEST(HostileEnvironment, CalendarClockSteppedBackLeavesTimesPositive) {
   char start[25];
   CalendarText(clock.Calendar, start);
   TRunOptions options;
+  options.Engine.Plain = true;
   options.Console = console;
   options.ResultPath = path.c_str();
   options.Clock = &clock;

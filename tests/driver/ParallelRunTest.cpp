@@ -6,8 +6,8 @@
 
 #include "KernelTest.h"
 #include "RunSupport.h"
-#include "driver/TSimulationRun.h"
 #include "phi/TPhiKernel.h"
+#include "run/TSimulationRun.h"
 
 using namespace runtest;
 
@@ -21,9 +21,9 @@ std::vector<std::string> RunInProcess(const TParameters& params, int32_t workers
   const std::string path = (dir.Dir() / "result.txt").string();
   FILE* console = std::tmpfile();
   TRunOptions options;
-  options.Plain = workers == 0;
-  options.Workers = workers;
-  options.Kernel = kernel;
+  options.Engine.Plain = workers == 0;
+  options.Engine.Workers = workers;
+  options.Engine.Kernel = kernel;
   options.Console = console;
   options.ResultPath = path.c_str();
   EXPECT_EQ(RunSimulation(params, options).ExitStatus, 0);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/ReadParameters.h"
+#include "app/ReadParameters.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <ctime>
 #include <string>
 
-#include "driver/BlockLimit.h"
-#include "driver/TClock.h"
-#include "driver/TRand15.h"
-#include "driver/TReportWriter.h"
+#include "engine/BlockLimit.h"
+#include "random/TRand15.h"
+#include "report/TClock.h"
+#include "report/TReportWriter.h"
 
 namespace {
 

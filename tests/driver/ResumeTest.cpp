@@ -7,8 +7,8 @@
 #include <string>
 
 #include "RunSupport.h"
-#include "driver/ReadParameters.h"
-#include "driver/TSimulationRun.h"
+#include "app/ReadParameters.h"
+#include "run/TSimulationRun.h"
 
 using namespace runtest;
 
@@ -116,7 +116,7 @@ TEST(Resume, SequentialLoopEndsAsUninterruptedRun) {
   ASSERT_TRUE(ReadParameters(params, (dir.Dir() / "param.dat").c_str()));
   FILE* console = std::tmpfile();
   TRunOptions options;
-  options.Plain = true;
+  options.Engine.Plain = true;
   options.Resume = true;
   options.Console = console;
   options.ResultPath = path.c_str();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
-#include "driver/UsableCores.h"
+#include "engine/UsableCores.h"
 
 namespace {
 

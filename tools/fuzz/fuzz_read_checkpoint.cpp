@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "driver/TCheckpoint.h"
+#include "run/TCheckpoint.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/ReadParameters.h"
+#include "app/ReadParameters.h"
 
 namespace {
 

@@ -12,13 +12,13 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 case "$target" in
   read_parameters)
-    sources=("$root/src/driver/ReadParameters.cpp")
+    sources=("$root/src/app/ReadParameters.cpp")
     corpus="$here/corpus"
     max_len=4096
     ;;
   read_checkpoint)
-    sources=("$root/src/driver/TCheckpoint.cpp" "$root/src/driver/TReportWriter.cpp"
-      "$root/src/driver/TSweep.cpp" "$root/src/driver/TClock.cpp" "$root/src/driver/TResultFile.cpp")
+    sources=("$root/src/run/TCheckpoint.cpp" "$root/src/report/TReportWriter.cpp"
+      "$root/src/run/TSweep.cpp" "$root/src/report/TClock.cpp" "$root/src/report/TResultFile.cpp")
     corpus="$here/checkpoint_corpus"
     max_len=16384
     ;;

@@ -1,21 +1,21 @@
-#include "driver/TBlockLoop.h"
+#include "engine/TBlockLoop.h"
 
 #include <algorithm>
 
 #include "channel/CChannel.h"
 #include "code/TLDPCBlockDecoder.h"
-#include "driver/BlockLimit.h"
-#include "driver/BlockSteps.h"
-#include "driver/TThreadExecutor.h"
+#include "engine/BlockLimit.h"
+#include "engine/BlockSteps.h"
+#include "engine/TThreadExecutor.h"
 #include "phi/TPhiKernel.h"
 
-TBlockLoop::TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code,
-                       const TRunOptions& options)
-    : Params(params),
+TBlockLoop::TBlockLoop(const TPointRules& rules, int32_t kst, TLDPCBlockDecoder& code,
+                       const TEngineOptions& options)
+    : Rules(rules),
       Code(code),
       K(code.GetDataLength()),
       N(code.GetCodeLength()),
-      NoiseChunks(static_cast<uint32_t>(params.kst)) {
+      NoiseChunks(static_cast<uint32_t>(kst)) {
   if (options.Plain) {
     InfoBits.resize(K);
     CodeBits.resize(N);
@@ -24,31 +24,30 @@ TBlockLoop::TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code,
     return;
   }
   if (options.MakeExecutor) {
-    Executor = options.MakeExecutor(code, params.kst, code.GetIterations());
+    Executor = options.MakeExecutor(code, kst, code.GetIterations());
   } else {
     const TPhiKernel& kernel = options.Kernel ? *options.Kernel : TPhiKernel::Best();
-    Executor = std::make_unique<TThreadExecutor>(code, kernel, params.kst, code.GetIterations(),
+    Executor = std::make_unique<TThreadExecutor>(code, kernel, kst, code.GetIterations(),
                                                  options.Workers, options.StartThread);
   }
 }
 
 TBlockLoop::~TBlockLoop() = default;
 
-TPointCounters TBlockLoop::RunPoint(TReportWriter& reports, const TClockReading& reference,
-                                    const TPointCounters& start) {
-  if (Params.maxBlockErr <= 0) return start;
-  if (start.LDPCBLErr >= Params.maxBlockErr) {
+TPointCounters TBlockLoop::RunPoint(const TCommitted& committed, const TPointCounters& start) {
+  if (Rules.MaxBlockErr <= 0) return start;
+  if (start.LDPCBLErr >= Rules.MaxBlockErr) {
     // Resumed after the report of the point's last block: only the final report is left.
     Rand15.Jump(static_cast<uint64_t>(start.Blocks) * K);
     return start;
   }
-  const int32_t limit = BlockLimit(Params.volume, K, N);
-  return Executor ? RunDistributed(limit, start, reports, reference)
-                  : RunSequential(limit, start, reports, reference);
+  const int32_t limit = BlockLimit(Rules.Volume, K, N);
+  return Executor ? RunDistributed(limit, start, committed)
+                  : RunSequential(limit, start, committed);
 }
 
 TPointCounters TBlockLoop::RunSequential(int32_t limit, TPointCounters counters,
-                                         TReportWriter& reports, const TClockReading& reference) {
+                                         const TCommitted& committed) {
   if (counters.Blocks > 0) {
     Rand15.Jump(static_cast<uint64_t>(counters.Blocks) * K);
     Channel->SetNoiseState(NoiseChunks.StateAtDeviate(static_cast<int64_t>(counters.Blocks) * N));
@@ -58,32 +57,32 @@ TPointCounters TBlockLoop::RunSequential(int32_t limit, TPointCounters counters,
         MakeBlock(Rand15, Code, *Channel, InfoBits.data(), CodeBits.data(), Llrs.data());
     Code.Decode(DecodedBits.data(), Llrs.data());
     const int32_t ldpcErr = CountBitErrors(DecodedBits.data(), InfoBits.data(), K);
-    if (Commit(chErr, ldpcErr, counters, reports, reference)) break;
+    if (Commit(chErr, ldpcErr, counters, committed)) break;
   }
   return counters;
 }
 
 TPointCounters TBlockLoop::RunDistributed(int32_t limit, TPointCounters counters,
-                                          TReportWriter& reports, const TClockReading& reference) {
+                                          const TCommitted& committed) {
   ++Point;
   DoneBlocks.clear();
   NextBlock = counters.Blocks;
   const uint32_t pointStart = Rand15.GetState();
   const float esN0 = Channel->GetEsN0();
-  int32_t committed = counters.Blocks;
+  int32_t next = counters.Blocks;
   bool stopped = false;
-  while (!stopped && committed < limit) {
+  while (!stopped && next < limit) {
     HandOut(limit, esN0, pointStart);
     Take(Executor->Receive());
-    for (auto next = DoneBlocks.find(committed); !stopped && next != DoneBlocks.end();
-         next = DoneBlocks.find(committed)) {
-      ++committed;
-      stopped = Commit(next->second.ChErr, next->second.LDPCErr, counters, reports, reference);
-      DoneBlocks.erase(next);
+    for (auto done = DoneBlocks.find(next); !stopped && done != DoneBlocks.end();
+         done = DoneBlocks.find(next)) {
+      ++next;
+      stopped = Commit(done->second.ChErr, done->second.LDPCErr, counters, committed);
+      DoneBlocks.erase(done);
     }
   }
   // Blocks still out belong to this point: their results are dropped when they arrive.
-  Rand15.SetState(TRand15::StateAfter(pointStart, static_cast<uint64_t>(committed) * K));
+  Rand15.SetState(TRand15::StateAfter(pointStart, static_cast<uint64_t>(next) * K));
   return counters;
 }
 
@@ -128,15 +127,13 @@ void TBlockLoop::Take(const TWorkDone& done) {
 }
 
 bool TBlockLoop::Commit(int32_t chErr, int32_t ldpcErr, TPointCounters& counters,
-                        TReportWriter& reports, const TClockReading& reference) const {
+                        const TCommitted& committed) const {
   counters.ChErr += chErr;
   counters.ChBits += N;
   counters.Blocks += 1;
   counters.LDPCErr += ldpcErr;
   if (ldpcErr > 0) counters.LDPCBLErr += 1;
   counters.Bits += K;
-  // A showStep of 0 writes no progress report.
-  if (Params.showStep != 0 && counters.Blocks % Params.showStep == 0)
-    reports.WriteReport(true, counters, reference);
-  return counters.LDPCBLErr >= Params.maxBlockErr;
+  committed(counters);
+  return counters.LDPCBLErr >= Rules.MaxBlockErr;
 }

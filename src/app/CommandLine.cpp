@@ -1,4 +1,4 @@
-#include "driver/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <cstring>
 

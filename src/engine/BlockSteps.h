@@ -4,7 +4,7 @@
 
 #include "channel/CChannel.h"
 #include "code/TLDPCBlockDecoder.h"
-#include "driver/TRand15.h"
+#include "random/TRand15.h"
 
 // The steps of one block that the sequential loop and every worker share.
 

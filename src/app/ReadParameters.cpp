@@ -1,4 +1,4 @@
-#include "driver/ReadParameters.h"
+#include "app/ReadParameters.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

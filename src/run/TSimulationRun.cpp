@@ -1,4 +1,4 @@
-#include "driver/TSimulationRun.h"
+#include "run/TSimulationRun.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,19 +6,18 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <variant>
 #include <vector>
 
 #include "channel/CChannelAWGN_BPSK.h"
 #include "code/TLDPCBlockDecoder.h"
-#include "driver/BlockSteps.h"
-#include "driver/TBlockLoop.h"
-#include "driver/TCheckpoint.h"
-#include "driver/TReportWriter.h"
-#include "driver/TResultFile.h"
-#include "driver/TSweep.h"
-#include "driver/UsableCores.h"
+#include "engine/BlockSteps.h"
+#include "engine/TBlockLoop.h"
+#include "engine/TThreadStartFailure.h"
+#include "report/TReportWriter.h"
+#include "report/TResultFile.h"
+#include "run/TCheckpoint.h"
+#include "run/TSweep.h"
 
 namespace {
 
@@ -39,8 +38,13 @@ void Sweep(const TParameters& params, TBlockLoop& loop, CChannel& channel, TRepo
     channel.SetEsN0(sweep.EsN0());
     channel.Init();
     reports.WritePointLine(sweep.EbN0(), sweep.EsN0(), !(resumed && start.PointLineWritten));
+    // A showStep of 0 writes no progress report.
+    const auto committed = [&](const TPointCounters& counters) {
+      if (params.showStep != 0 && counters.Blocks % params.showStep == 0)
+        reports.WriteReport(true, counters, reference);
+    };
     const TPointCounters counters =
-        loop.RunPoint(reports, reference, resumed ? start.Counters : TPointCounters{});
+        loop.RunPoint(committed, resumed ? start.Counters : TPointCounters{});
     reports.WriteReport(false, counters, reference);
     reference = clock.ReadMonotonic();
   }
@@ -69,28 +73,31 @@ int32_t FirstChannelErrors(const TLDPCBlockDecoder& code, const TParameters& par
 std::optional<TSweepStart> Resume(TResultFile& file, const std::string& previous,
                                   const TParameters& params, const TLDPCBlockDecoder& code,
                                   float codeRate, TRunOutcome& outcome, TCheckpoint& checkpoint,
-                                  const char* path) {
+                                  const TRunOptions& options) {
+  const char* program = options.ProgramName;
+  const char* path = options.ResultPath;
   const auto read =
       ReadCheckpoint(previous, params,
                      {code.GetCodeLength(), code.GetDataLength(), codeRate, code.GetIterations()});
   if (const auto* mismatch = std::get_if<std::string>(&read)) {
-    std::fprintf(stderr, "ldpcsim: cannot resume: %s does not belong to this param.dat: %s\n", path,
-                 mismatch->c_str());
+    std::fprintf(stderr, "%s: cannot resume: %s does not belong to this param.dat: %s\n", program,
+                 path, mismatch->c_str());
     outcome.ExitStatus = 1;
     return std::nullopt;
   }
   checkpoint = std::get<TCheckpoint>(read);
   if (checkpoint.Finished) {
-    std::printf("ldpcsim: the run in %s has finished; nothing to resume\n", path);
+    std::fprintf(options.Console, "%s: the run in %s has finished; nothing to resume\n", program,
+                 path);
     return std::nullopt;
   }
   if (checkpoint.FirstReportBlocks > 0 &&
       FirstChannelErrors(code, params, codeRate, checkpoint.FirstReportBlocks) !=
           checkpoint.FirstReportChErr) {
     std::fprintf(stderr,
-                 "ldpcsim: cannot resume: %s does not belong to this param.dat: the channel errors "
+                 "%s: cannot resume: %s does not belong to this param.dat: the channel errors "
                  "of its first report differ (another kst)\n",
-                 path);
+                 program, path);
     outcome.ExitStatus = 1;
     return std::nullopt;
   }
@@ -103,16 +110,9 @@ std::optional<TSweepStart> Resume(TResultFile& file, const std::string& previous
 
 }  // namespace
 
-TRunOptions TRunOptions::Default() {
-  TRunOptions options;
-  options.Plain = false;
-  options.Workers = UsableCores();
-  return options;
-}
-
 TRunOutcome RunSimulation(const TParameters& params, const TRunOptions& options) {
   TRunOutcome outcome;
-  TResultFile file;
+  TResultFile file(options.ProgramName);
   std::string previous;
   const auto opened = options.Resume ? file.OpenExisting(options.ResultPath, previous)
                                      : file.Open(options.ResultPath);
@@ -132,14 +132,15 @@ TRunOutcome RunSimulation(const TParameters& params, const TRunOptions& options)
       TCheckpoint checkpoint;
       TSweepStart start;
       if (options.Resume) {
-        const auto resumed = Resume(file, previous, params, *code, codeRate, outcome, checkpoint,
-                                    options.ResultPath);
+        const auto resumed =
+            Resume(file, previous, params, *code, codeRate, outcome, checkpoint, options);
         if (!resumed) return outcome;
         start = *resumed;
       }
       reports.WriteHeader(n, k, codeRate, code->GetIterations(),
                           !options.Resume || !checkpoint.HasHeader);
-      const auto loop = std::make_unique<TBlockLoop>(params, *code, options);
+      const auto loop = std::make_unique<TBlockLoop>(TPointRules{params.volume, params.maxBlockErr},
+                                                     params.kst, *code, options.Engine);
       loop->SetRand15State(TRand15::StateAfter(loop->GetRand15State(),
                                                static_cast<uint64_t>(checkpoint.BlocksBefore) * k));
       const std::unique_ptr<CChannel> channel = std::make_unique<CChannelAWGN_BPSK>();
@@ -154,9 +155,12 @@ TRunOutcome RunSimulation(const TParameters& params, const TRunOptions& options)
     }
     outcome.Finished = true;
   } catch (const std::bad_alloc&) {
-    std::fputs("ldpcsim: out of memory\n", stderr);
-  } catch (const std::system_error& e) {
-    std::fprintf(stderr, "ldpcsim: cannot start the decoding threads: %s\n", e.what());
+    std::fprintf(stderr, "%s: out of memory\n", options.ProgramName);
+  } catch (const TThreadStartFailure& e) {
+    std::fprintf(stderr, "%s: cannot start the decoding threads: %s\n", options.ProgramName,
+                 e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", options.ProgramName, e.what());
   }
   file.Close();
   outcome.ExitStatus = outcome.Finished && file.IsComplete() ? 0 : 1;

@@ -1,4 +1,4 @@
-#include "driver/TSweep.h"
+#include "run/TSweep.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include <cstdio>
 
-#include "driver/CommandLine.h"
-#include "driver/KeyWait.h"
-#include "driver/ProcessSetup.h"
-#include "driver/ReadParameters.h"
-#include "driver/TSimulationRun.h"
+#include "app/CommandLine.h"
+#include "app/KeyWait.h"
+#include "app/ProcessSetup.h"
+#include "app/ReadParameters.h"
+#include "run/TSimulationRun.h"
 
 int main(int argc, char** argv) {
   PrepareProcess();
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   TParameters params;
   if (!ReadParameters(params)) return 0;
-  TRunOptions options = TRunOptions::Default();
+  TRunOptions options;
   options.Resume = command == TCommand::Resume;
   const TRunOutcome outcome = RunSimulation(params, options);
   if (outcome.Finished) PromptAndWaitForKey();

@@ -1,4 +1,4 @@
-#include "driver/ProcessSetup.h"
+#include "app/ProcessSetup.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,20 +1,26 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "driver/TParameters.h"
-#include "driver/TPointCounters.h"
-#include "driver/TRand15.h"
-#include "driver/TReportWriter.h"
-#include "driver/TRunOptions.h"
-#include "driver/TWork.h"
+#include "engine/TEngineOptions.h"
+#include "engine/TPointCounters.h"
+#include "engine/TWork.h"
 #include "random/TDeviateIndex.h"
+#include "random/TRand15.h"
 
 class CChannel;
 class TLDPCBlockDecoder;
+
+// When a point ends: before a block once `Volume` information bits are simulated, or right after
+// the block that brings the block errors to `MaxBlockErr`.
+struct TPointRules {
+  int32_t Volume = 0;
+  int32_t MaxBlockErr = 0;
+};
 
 // The block loop of one point: draws information bits, encodes, transmits, counts channel
 // errors on the negated LLRs, decodes and counts decoded errors, block after block, until the
@@ -32,36 +38,40 @@ class TLDPCBlockDecoder;
 // equals the sequential loop's. The coordinator's work per block is a few integer operations.
 class TBlockLoop {
  public:
-  TBlockLoop(const TParameters& params, TLDPCBlockDecoder& code, const TRunOptions& options);
+  // Called with the point's counters after every committed block.
+  using TCommitted = std::function<void(const TPointCounters&)>;
+
+  // `kst` seeds the noise stream of every point.
+  TBlockLoop(const TPointRules& rules, int32_t kst, TLDPCBlockDecoder& code,
+             const TEngineOptions& options);
   ~TBlockLoop();
   TBlockLoop(const TBlockLoop&) = delete;
   TBlockLoop& operator=(const TBlockLoop&) = delete;
 
   void SetChannel(CChannel* channel) { Channel = channel; }
-  // Runs the blocks of one point with the channel's current noise level, writing a progress
-  // report every showStep blocks, and returns the point's counters. A point resumed after
+  // Runs the blocks of one point with the channel's current noise level, telling `committed` of
+  // every block in block order, and returns the point's counters. A point resumed after
   // `start.Blocks` blocks goes on from the next block with those counters (the information-bit
   // generator set to the point's start first).
-  TPointCounters RunPoint(TReportWriter& reports, const TClockReading& reference,
+  TPointCounters RunPoint(const TCommitted& committed,
                           const TPointCounters& start = TPointCounters{});
 
   uint32_t GetRand15State() const { return Rand15.GetState(); }
   void SetRand15State(uint32_t state) { Rand15.SetState(state); }
 
  private:
-  TPointCounters RunSequential(int32_t limit, TPointCounters counters, TReportWriter& reports,
-                               const TClockReading& reference);
-  TPointCounters RunDistributed(int32_t limit, TPointCounters counters, TReportWriter& reports,
-                                const TClockReading& reference);
+  TPointCounters RunSequential(int32_t limit, TPointCounters counters, const TCommitted& committed);
+  TPointCounters RunDistributed(int32_t limit, TPointCounters counters,
+                                const TCommitted& committed);
   // Adds one block's counts; returns true when the point is to end.
-  bool Commit(int32_t chErr, int32_t ldpcErr, TPointCounters& counters, TReportWriter& reports,
-              const TClockReading& reference) const;
+  bool Commit(int32_t chErr, int32_t ldpcErr, TPointCounters& counters,
+              const TCommitted& committed) const;
   // Hands out what the executor may take: chunk counts the next blocks need, then blocks whose
   // noise start is known.
   void HandOut(int32_t limit, float esN0, uint32_t pointStart);
   void Take(const TWorkDone& done);
 
-  const TParameters Params;
+  const TPointRules Rules;
   TLDPCBlockDecoder& Code;
   CChannel* Channel = nullptr;
   TRand15 Rand15;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/TParameters.h"
+#include "run/TParameters.h"
 
 // The points of the Eb/N0 sweep: Eb/N0 from EbN0_low, grown by EbN0_step (added in double
 // precision, rounded to single) while it is at most EbN0_high; a step that does not advance

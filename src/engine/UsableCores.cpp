@@ -1,4 +1,4 @@
-#include "driver/UsableCores.h"
+#include "engine/UsableCores.h"
 
 #include <sched.h>
 

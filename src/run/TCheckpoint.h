@@ -5,8 +5,8 @@
 #include <string_view>
 #include <variant>
 
-#include "driver/TParameters.h"
-#include "driver/TPointCounters.h"
+#include "engine/TPointCounters.h"
+#include "run/TParameters.h"
 
 // Where an interrupted run goes on, as its own result.txt tells: after every report the file
 // holds the counters of the current point and the final counts of every earlier point, and every

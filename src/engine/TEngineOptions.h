@@ -1,20 +1,20 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
 
-#include "driver/TClock.h"
+#include "engine/UsableCores.h"
 
 class TLDPCBlockDecoder;
 class TWorkExecutor;
 struct TPhiKernel;
 
-// How a run decodes and where it writes. The program uses the defaults; tests and benchmarks
-// choose the decoding path, the destinations, the clock and how threads start.
-struct TRunOptions {
+// How the block engine decodes. Default-constructed: the program's own choice, one worker thread
+// per core the process may use with the fastest kernel; tests and benchmarks choose the plain
+// reference path, the workers, the kernel or the executor.
+struct TEngineOptions {
   // Starts a thread running its argument; throws std::system_error when it cannot.
   using TThreadStarter = std::function<std::thread(std::function<void()>)>;
   // Makes the executor of the block loop's work for the code, the seed kst and the iteration
@@ -26,20 +26,12 @@ struct TRunOptions {
   // plain decoder. Otherwise blocks are made and decoded by Workers threads with the fast
   // decoder (or by the executor MakeExecutor makes) and committed in block order, with identical
   // counts.
-  bool Plain = true;
-  int32_t Workers = 1;
+  bool Plain = false;
+  int32_t Workers = UsableCores();
   // When set, the block loop's work goes to the executor it makes (e.g. other processes), and
   // Workers, Kernel and StartThread are the maker's to use.
   TExecutorMaker MakeExecutor;
-  // Phi kernel of the fast decoder; null selects the widest one the processor runs.
+  // Phi kernel of the fast decoder; null selects the fastest one the processor runs.
   const TPhiKernel* Kernel = nullptr;
-  // Go on with the interrupted run whose result file is at ResultPath, appending to it.
-  bool Resume = false;
-  FILE* Console = stdout;
-  const char* ResultPath = "result.txt";
-  const TClock* Clock = &TClock::System();
   TThreadStarter StartThread = [](std::function<void()> body) { return std::thread(body); };
-
-  // The program's own choice: one worker per core the process may use, the widest kernel.
-  static TRunOptions Default();
 };

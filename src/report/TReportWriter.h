@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/TClock.h"
-#include "driver/TPointCounters.h"
-#include "driver/TResultFile.h"
+#include "engine/TPointCounters.h"
+#include "report/TClock.h"
+#include "report/TResultFile.h"
 
 // Writes every report line to the console and, when one is open, to the result file. A failing
 // console write is ignored; the result file checks its own writes.

@@ -1,4 +1,4 @@
-#include "driver/TClock.h"
+#include "report/TClock.h"
 
 #include <chrono>
 #include <cstdio>

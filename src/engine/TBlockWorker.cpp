@@ -1,7 +1,7 @@
-#include "driver/TBlockWorker.h"
+#include "engine/TBlockWorker.h"
 
 #include "code/TLDPCBlockDecoder.h"
-#include "driver/BlockSteps.h"
+#include "engine/BlockSteps.h"
 #include "random/PolarSkip.h"
 
 TBlockWorker::TBlockWorker(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,

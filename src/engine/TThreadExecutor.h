@@ -4,25 +4,29 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
-#include "driver/TBlockWorker.h"
-#include "driver/TRunOptions.h"
-#include "driver/TWork.h"
+#include "engine/TBlockWorker.h"
+#include "engine/TEngineOptions.h"
+#include "engine/TThreadStartFailure.h"
+#include "engine/TWork.h"
 
 // Does TWork in worker threads of this process, each with its own TBlockWorker. The threads
 // are started last, after every worker exists; when one cannot be started, those already
-// running are stopped and joined before the constructor throws. Work still queued when the
-// executor is destroyed is dropped.
+// running are stopped and joined before the constructor throws TThreadStartFailure. An exception
+// thrown by a worker's TWork stops every worker and is thrown again by the next Receive or
+// TryReceive on the coordinating thread. Work still queued when the executor is destroyed is
+// dropped.
 class TThreadExecutor final : public TWorkExecutor {
  public:
   TThreadExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,
                   int32_t iterations, int32_t threads,
-                  const TRunOptions::TThreadStarter& startThread);
+                  const TEngineOptions::TThreadStarter& startThread);
   ~TThreadExecutor() override;
   TThreadExecutor(const TThreadExecutor&) = delete;
   TThreadExecutor& operator=(const TThreadExecutor&) = delete;
@@ -37,7 +41,9 @@ class TThreadExecutor final : public TWorkExecutor {
  private:
   void ThreadMain(TBlockWorker& worker);
   void Stop();
-  // The first TWork done, taken off the list; Mutex held, the list not empty.
+  // Whether a result or a failure is there to take; Mutex held.
+  bool HasNews() const { return Failure || !Done.empty(); }
+  // The first TWork done, taken off the list, or the failure thrown; Mutex held, HasNews().
   TWorkDone PopDone();
 
   std::vector<std::unique_ptr<TBlockWorker>> Workers;
@@ -46,6 +52,8 @@ class TThreadExecutor final : public TWorkExecutor {
   std::condition_variable DoneAvailable;
   std::deque<TWork> Queue;
   std::deque<TWorkDone> Done;
+  // The first exception a worker threw; the workers stop at it.
+  std::exception_ptr Failure;
   bool Closing = false;
   std::vector<std::thread> Threads;
 };

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/TParameters.h"
+#include "run/TParameters.h"
 
 // Reads the eight lines of a parameter file, one per field of TParameters and in that order, as
 // the formatted input of "EbN0_low=%f", ..., "volume=%d", ..., "iter=%d" reads them: the key and

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 // The result file of a run, opened so that nothing is lost or mixed: it must be a regular file
 // (a FIFO or a device is never opened for writing), and the run holds an exclusive advisory lock
@@ -16,7 +17,8 @@ class TResultFile {
     InUse,         // another run holds the lock; reported on standard error, file untouched
   };
 
-  TResultFile() = default;
+  // `program` starts every message on standard error.
+  explicit TResultFile(std::string program) : Program(std::move(program)) {}
   ~TResultFile();
   TResultFile(const TResultFile&) = delete;
   TResultFile& operator=(const TResultFile&) = delete;
@@ -45,6 +47,7 @@ class TResultFile {
   // holds it.
   bool Lock(int fd, const char* path);
 
+  const std::string Program;
   int Descriptor = -1;  // OpenExisting's, until Keep gives it a stream
 
   std::string Path;

@@ -1,4 +1,4 @@
-#include "driver/TResultFile.h"
+#include "report/TResultFile.h"
 
 #include <fcntl.h>
 #include <stdio_ext.h>
@@ -25,8 +25,8 @@ TResultFile::TOpenOutcome TResultFile::Open(const char* path) {
   Path = path;
   Complete = false;
   auto cannotCreate = [&](const char* reason) {
-    std::fprintf(stderr, "ldpcsim: cannot create %s: %s; reporting on the console only\n", path,
-                 reason);
+    std::fprintf(stderr, "%s: cannot create %s: %s; reporting on the console only\n",
+                 Program.c_str(), path, reason);
     return TOpenOutcome::CannotCreate;
   };
   // Non-blocking, so that a FIFO never holds the run up; checked to be a regular file before
@@ -57,7 +57,8 @@ bool TResultFile::Lock(int fd, const char* path) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
   // Any other failure is a file system without locks: the file is still written, unguarded.
   close(fd);
-  std::fprintf(stderr, "ldpcsim: %s is in use by another run in this directory\n", path);
+  std::fprintf(stderr, "%s: %s is in use by another run in this directory\n", Program.c_str(),
+               path);
   return false;
 }
 
@@ -66,7 +67,7 @@ TResultFile::TOpenOutcome TResultFile::OpenExisting(const char* path, std::strin
   Path = path;
   Complete = false;
   auto cannotResume = [&](const char* reason) {
-    std::fprintf(stderr, "ldpcsim: cannot resume: %s: %s\n", path, reason);
+    std::fprintf(stderr, "%s: cannot resume: %s: %s\n", Program.c_str(), path, reason);
     return TOpenOutcome::CannotCreate;
   };
   struct stat status {};
@@ -102,7 +103,8 @@ bool TResultFile::Keep(int64_t bytes) {
       !(Stream = fdopen(fd, "w"))) {
     const int error = errno;
     close(fd);
-    std::fprintf(stderr, "ldpcsim: cannot resume: %s: %s\n", Path.c_str(), std::strerror(error));
+    std::fprintf(stderr, "%s: cannot resume: %s: %s\n", Program.c_str(), Path.c_str(),
+                 std::strerror(error));
     return false;
   }
   Complete = true;
@@ -134,7 +136,7 @@ void TResultFile::Close() {
 // The file stays open, and locked, until Close; what the stream still buffers is dropped, so the
 // file keeps exactly what reached it.
 void TResultFile::Fail(const char* reason) {
-  std::fprintf(stderr, "ldpcsim: cannot write %s: %s; reporting on the console only\n",
+  std::fprintf(stderr, "%s: cannot write %s: %s; reporting on the console only\n", Program.c_str(),
                Path.c_str(), reason);
   Complete = false;
   if (Stream) __fpurge(Stream);

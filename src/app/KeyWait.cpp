@@ -1,4 +1,4 @@
-#include "driver/KeyWait.h"
+#include "app/KeyWait.h"
 
 #include <termios.h>
 #include <unistd.h>

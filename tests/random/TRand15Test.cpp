@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "driver/TRand15.h"
+#include "random/TRand15.h"
 
 namespace {
 

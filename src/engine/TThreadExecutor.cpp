@@ -1,14 +1,19 @@
-#include "driver/TThreadExecutor.h"
+#include "engine/TThreadExecutor.h"
+
+#include <system_error>
 
 TThreadExecutor::TThreadExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kernel,
                                  int32_t kst, int32_t iterations, int32_t threads,
-                                 const TRunOptions::TThreadStarter& startThread) {
+                                 const TEngineOptions::TThreadStarter& startThread) {
   for (int32_t t = 0; t < threads; ++t)
     Workers.push_back(std::make_unique<TBlockWorker>(code, kernel, kst, iterations));
   Threads.reserve(Workers.size());
   try {
     for (const auto& worker : Workers)
       Threads.push_back(startThread([this, &worker] { ThreadMain(*worker); }));
+  } catch (const std::system_error& e) {
+    Stop();
+    throw TThreadStartFailure(e.what());
   } catch (...) {
     Stop();
     throw;
@@ -39,17 +44,18 @@ void TThreadExecutor::Submit(const TWork& work) {
 
 TWorkDone TThreadExecutor::Receive() {
   std::unique_lock<std::mutex> lock(Mutex);
-  DoneAvailable.wait(lock, [&] { return !Done.empty(); });
+  DoneAvailable.wait(lock, [&] { return HasNews(); });
   return PopDone();
 }
 
 std::optional<TWorkDone> TThreadExecutor::TryReceive(std::chrono::microseconds patience) {
   std::unique_lock<std::mutex> lock(Mutex);
-  if (!DoneAvailable.wait_for(lock, patience, [&] { return !Done.empty(); })) return std::nullopt;
+  if (!DoneAvailable.wait_for(lock, patience, [&] { return HasNews(); })) return std::nullopt;
   return PopDone();
 }
 
 TWorkDone TThreadExecutor::PopDone() {
+  if (Failure) std::rethrow_exception(Failure);
   const TWorkDone done = Done.front();
   Done.pop_front();
   return done;
@@ -58,14 +64,25 @@ TWorkDone TThreadExecutor::PopDone() {
 void TThreadExecutor::ThreadMain(TBlockWorker& worker) {
   std::unique_lock<std::mutex> lock(Mutex);
   for (;;) {
-    WorkAvailable.wait(lock, [&] { return Closing || !Queue.empty(); });
-    if (Closing) return;
+    WorkAvailable.wait(lock, [&] { return Closing || Failure || !Queue.empty(); });
+    if (Closing || Failure) return;
     const TWork work = Queue.front();
     Queue.pop_front();
     lock.unlock();
-    const TWorkDone done = worker.Do(work);
+    std::exception_ptr failure;
+    TWorkDone done;
+    try {
+      done = worker.Do(work);
+    } catch (...) {
+      failure = std::current_exception();
+    }
     lock.lock();
-    Done.push_back(done);
+    if (failure) {
+      if (!Failure) Failure = failure;
+      WorkAvailable.notify_all();
+    } else {
+      Done.push_back(done);
+    }
     DoneAvailable.notify_one();
   }
 }

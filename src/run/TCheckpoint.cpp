@@ -1,11 +1,11 @@
-#include "driver/TCheckpoint.h"
+#include "run/TCheckpoint.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "driver/BlockLimit.h"
-#include "driver/TReportWriter.h"
-#include "driver/TSweep.h"
+#include "engine/BlockLimit.h"
+#include "report/TReportWriter.h"
+#include "run/TSweep.h"
 
 namespace {
 

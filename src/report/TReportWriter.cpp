@@ -1,4 +1,4 @@
-#include "driver/TReportWriter.h"
+#include "report/TReportWriter.h"
 
 #include <cmath>
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "channel/CChannelAWGN_BPSK.h"
-#include "driver/TRand15.h"
-#include "driver/TWork.h"
+#include "engine/TWork.h"
 #include "fastdecoder/TFastDecoder.h"
 #include "random/TDeviateIndex.h"
+#include "random/TRand15.h"
 
 class TLDPCBlockDecoder;
 
