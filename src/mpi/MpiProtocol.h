@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
+#include "engine/TWork.h"
 #include "run/TParameters.h"
 
 // The messages between rank 0, which reads param.dat, writes every report and hands out the
 // block loop's work, and the worker ranks, which do the work with their own threads.
 namespace mpiprotocol {
+
+// The name that starts every message of the program.
+constexpr const char* kProgramName = "ldpcsim-mpi";
 
 constexpr int kCoordinator = 0;
 
@@ -15,6 +20,7 @@ enum TTag : int {
   kTagDone = 2,     // worker -> rank 0: one TWorkDone
   kTagStop = 3,     // rank 0 -> worker: drop the work not yet done and end
   kTagStopped = 4,  // worker -> rank 0: the last message of the worker
+  kTagFailed = 5,   // worker -> rank 0: one TRankFailure; the worker then waits for kTagStop
 };
 
 // Broadcast by rank 0 once param.dat has been read.
@@ -30,5 +36,21 @@ struct TRankInfo {
   // TWork the rank takes at once.
   int32_t Capacity = 0;
 };
+
+// Sent by a worker rank whose work failed.
+struct TRankFailure {
+  char Reason[200] = {};
+};
+
+// Every message is sent as the bytes of one of these.
+template <class TMessage>
+constexpr bool kSentAsBytes =
+    std::is_trivially_copyable_v<TMessage>&& std::is_standard_layout_v<TMessage>;
+static_assert(kSentAsBytes<TWork> && kSentAsBytes<TWorkDone> && kSentAsBytes<TStartUp> &&
+              kSentAsBytes<TRankInfo> && kSentAsBytes<TRankFailure>);
+
+// The largest message a rank may receive without knowing which.
+constexpr int kLargestMessage = static_cast<int>(
+    sizeof(TWorkDone) > sizeof(TRankFailure) ? sizeof(TWorkDone) : sizeof(TRankFailure));
 
 }  // namespace mpiprotocol

@@ -13,7 +13,9 @@
 #include "app/ProcessSetup.h"
 #include "app/ReadParameters.h"
 #include "code/TLDPCBlockDecoder.h"
+#include "engine/FailureReason.h"
 #include "engine/UsableCores.h"
+#include "mpi/MpiCall.h"
 #include "mpi/MpiProtocol.h"
 #include "mpi/RankFingerprint.h"
 #include "mpi/TMpiExecutor.h"
@@ -36,19 +38,21 @@ std::optional<std::vector<int32_t>> AgreeOnBuild(MPI_Comm comm, int rank, int ra
   // Three per thread: each thread has work queued while its results and the next work travel.
   mine.Capacity = 3 * threads;
   std::vector<TRankInfo> all(rank == kCoordinator ? ranks : 0);
-  MPI_Gather(&mine, sizeof mine, MPI_BYTE, all.data(), sizeof mine, MPI_BYTE, kCoordinator, comm);
+  CheckMpi(MPI_Gather(&mine, sizeof mine, MPI_BYTE, all.data(), sizeof mine, MPI_BYTE, kCoordinator,
+                      comm),
+           "MPI_Gather");
   int32_t refused = 0;
   std::vector<int32_t> capacities;
   for (int r = 0; r < static_cast<int>(all.size()); ++r) {
     capacities.push_back(all[r].Capacity);
     if (std::strcmp(all[r].Fingerprint, mine.Fingerprint) == 0) continue;
     std::fprintf(stderr,
-                 "ldpcsim-mpi: rank %d runs another build than rank 0 and could give other "
+                 "%s: rank %d runs another build than rank 0 and could give other "
                  "counts (rank %d: %s; rank 0: %s); every rank must run the same build\n",
-                 r, r, all[r].Fingerprint, mine.Fingerprint);
+                 kProgramName, r, r, all[r].Fingerprint, mine.Fingerprint);
     refused = 1;
   }
-  MPI_Bcast(&refused, 1, MPI_INT32_T, kCoordinator, comm);
+  CheckMpi(MPI_Bcast(&refused, 1, MPI_INT32_T, kCoordinator, comm), "MPI_Bcast");
   if (refused) return std::nullopt;
   return capacities;
 }
@@ -70,11 +74,11 @@ int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   TStartUp start;
   start.Proceed = ReadParameters(start.Params) ? 1 : 0;
-  MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm);
+  CheckMpi(MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm), "MPI_Bcast");
   if (!start.Proceed) return 0;
   TRunOptions options;
   options.Resume = resume;
-  options.ProgramName = "ldpcsim-mpi";
+  options.ProgramName = kProgramName;
   const auto capacities = AgreeOnBuild(comm, kCoordinator, ranks, options.Engine.Workers);
   if (!capacities) return 1;
   TRemoteRanks remote(comm, *capacities);
@@ -92,42 +96,74 @@ int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
 
 int RunWorker(MPI_Comm comm, int rank) {
   TStartUp start;
-  MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm);
+  CheckMpi(MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm), "MPI_Bcast");
   if (!start.Proceed) return 0;
   const int32_t threads = UsableCores();
   if (!AgreeOnBuild(comm, rank, 0, threads)) return 1;
-  {
+  try {
     TLDPCBlockDecoder code;
     code.SetIterations(start.Params.iter);
     TThreadExecutor local(code, TPhiKernel::Best(), start.Params.kst, code.GetIterations(), threads,
                           TEngineOptions{}.StartThread);
     ServeCoordinator(comm, local);
+  } catch (const TMpiFailure&) {
+    throw;
+  } catch (...) {
+    // Rank 0 reports the failure, stops the run and ends with status 1; this rank ends with 0, so
+    // that the launcher does not end the job before rank 0 has.
+    ReportFailureAndAwaitStop(comm, FailureReason(std::current_exception()));
   }
-  MPI_Send(nullptr, 0, MPI_BYTE, kCoordinator, kTagStopped, comm);
+  CheckMpi(MPI_Send(nullptr, 0, MPI_BYTE, kCoordinator, kTagStopped, comm), "MPI_Send");
   return 0;
 }
 
 }  // namespace
 
+// Every MPI call of the program is made by the main thread of its rank.
 int main(int argc, char** argv) {
   int provided = 0;
-  MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+  if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
+    std::fprintf(stderr, "%s: MPI cannot start\n", kProgramName);
+    return 1;
+  }
   int rank = 0;
   int ranks = 1;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+  try {
+    CheckMpi(MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN), "MPI_Comm_set_errhandler");
+    CheckMpi(MPI_Comm_rank(MPI_COMM_WORLD, &rank), "MPI_Comm_rank");
+    CheckMpi(MPI_Comm_size(MPI_COMM_WORLD, &ranks), "MPI_Comm_size");
+  } catch (const TMpiFailure& e) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, e.what());
+    MPI_Abort(MPI_COMM_WORLD, 1);
+  }
+  if (provided < MPI_THREAD_FUNNELED) {
+    if (rank == kCoordinator)
+      std::fprintf(stderr,
+                   "%s: the MPI library offers thread level %d, below MPI_THREAD_FUNNELED (%d) "
+                   "that the decoding threads need\n",
+                   kProgramName, provided, MPI_THREAD_FUNNELED);
+    MPI_Finalize();
+    return 1;
+  }
   // Every rank reads the same command line; rank 0 alone answers it.
   const TCommand command = ParseCommandLine(argc, argv);
   int status = 0;
   if (command == TCommand::Help || command == TCommand::Version || command == TCommand::Invalid) {
-    if (rank == kCoordinator && command == TCommand::Help) PrintUsage(stdout, "ldpcsim-mpi");
-    if (rank == kCoordinator && command == TCommand::Version) PrintVersion(stdout, "ldpcsim-mpi");
-    if (rank == kCoordinator && command == TCommand::Invalid) PrintUsage(stderr, "ldpcsim-mpi");
+    if (rank == kCoordinator && command == TCommand::Help) PrintUsage(stdout, kProgramName);
+    if (rank == kCoordinator && command == TCommand::Version) PrintVersion(stdout, kProgramName);
+    if (rank == kCoordinator && command == TCommand::Invalid) PrintUsage(stderr, kProgramName);
     status = command == TCommand::Invalid ? 2 : 0;
   } else {
-    status = rank == kCoordinator
-                 ? RunCoordinator(MPI_COMM_WORLD, ranks, command == TCommand::Resume)
-                 : RunWorker(MPI_COMM_WORLD, rank);
+    try {
+      status = rank == kCoordinator
+                   ? RunCoordinator(MPI_COMM_WORLD, ranks, command == TCommand::Resume)
+                   : RunWorker(MPI_COMM_WORLD, rank);
+    } catch (const std::exception&) {
+      // Start-up failed, or MPI failed where the ranks cannot end in order: the job ends here.
+      std::fprintf(stderr, "%s: rank %d: %s\n", kProgramName, rank,
+                   FailureReason(std::current_exception()).c_str());
+      MPI_Abort(MPI_COMM_WORLD, 1);
+    }
   }
   MPI_Finalize();
   return status;

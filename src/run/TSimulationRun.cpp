@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <variant>
@@ -12,8 +11,8 @@
 #include "channel/CChannelAWGN_BPSK.h"
 #include "code/TLDPCBlockDecoder.h"
 #include "engine/BlockSteps.h"
+#include "engine/FailureReason.h"
 #include "engine/TBlockLoop.h"
-#include "engine/TThreadStartFailure.h"
 #include "report/TReportWriter.h"
 #include "report/TResultFile.h"
 #include "run/TCheckpoint.h"
@@ -154,13 +153,9 @@ TRunOutcome RunSimulation(const TParameters& params, const TRunOptions& options)
       Sweep(params, *loop, *channel, reports, codeRate, *options.Clock, reference, start);
     }
     outcome.Finished = true;
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: out of memory\n", options.ProgramName);
-  } catch (const TThreadStartFailure& e) {
-    std::fprintf(stderr, "%s: cannot start the decoding threads: %s\n", options.ProgramName,
-                 e.what());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", options.ProgramName, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s: %s\n", options.ProgramName,
+                 FailureReason(std::current_exception()).c_str());
   }
   file.Close();
   outcome.ExitStatus = outcome.Finished && file.IsComplete() ? 0 : 1;

@@ -172,4 +172,23 @@ TEST(MpiRunFaults, RankDeathEndsJobWithWholeReports) {
   EXPECT_GE(ExpectCompleteReports(ReadFile(result)), 1);
 }
 
+// A worker rank whose decoding threads cannot start tells rank 0, which stops the run with one
+// line naming the rank and the reason and exits 1; every rank ends, and result.txt holds whole
+// reports only.
+TEST(MpiRunFaults, WorkerRankFailureEndsRunWithOneLine) {
+  TRunDirectory dir;
+  WriteFile(dir.Dir() / "param.dat", ParamFile("0.0", "3.0", "0.1", 100 * 32400, 1000, 0, 1, 50));
+  const std::string job = kMpirun + " -n 1 '" + LDPCSIM_MPI_BINARY + "' : -n 1 env LD_PRELOAD='" +
+                          LDPCSIM_FAIL_STD_THREADS + "' '" + LDPCSIM_MPI_BINARY + "'";
+  EXPECT_EQ(RunIn(dir, job), 1);
+  // What follows the line is the launcher's own notice of rank 0's status.
+  const std::string error = ReadFile(dir.Dir() / "stderr.txt");
+  EXPECT_TRUE(error.starts_with("ldpcsim-mpi: rank 1: cannot start the decoding threads: "
+                                "Resource temporarily unavailable\n"))
+      << error;
+  EXPECT_EQ(error.find("ldpcsim-mpi", 1), std::string::npos) << error;
+  ExpectCompleteReports(ReadFile(dir.Dir() / "result.txt"));
+  EXPECT_EQ(ReadFile(dir.Dir() / "stdout.txt").find("strike any key"), std::string::npos);
+}
+
 }  // namespace
