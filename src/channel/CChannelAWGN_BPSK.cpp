@@ -16,7 +16,7 @@ constexpr double kTailDensity = 1e-6;
 
 }  // namespace
 
-CChannelAWGN_BPSK::CChannelAWGN_BPSK() : BitsPerSymbol(1), SymbolCount(2) {}
+CChannelAWGN_BPSK::CChannelAWGN_BPSK() = default;
 
 float CChannelAWGN_BPSK::FindEsN0(double targetErrorRate) {
   float hi = kBisectionHigh;

@@ -33,8 +33,6 @@ class CChannelAWGN_BPSK : public CChannel {
   bool SetQuantizer(int32_t levelCount, const float* thresholds, const int32_t* levels);
 
  protected:
-  int32_t BitsPerSymbol;
-  int32_t SymbolCount;
   float Thresholds[kMaxLevels] = {};
   int32_t Levels[kMaxLevels] = {};
   int32_t LevelCount = 0;

@@ -3,15 +3,12 @@
 #include <algorithm>
 
 TLDPCBlockDecoder::TLDPCBlockDecoder() {
-  Ready = false;
   CodeLength = 64800;
   DataLength = 32400;
   Iterations = 50;
   Q = (CodeLength - DataLength) / kGroupSize;
   for (int r = 0; r < kDVBS2Rate12Rows; ++r)
     for (int k = 0; k < kDVBS2TableColumns; ++k) CodeTable[r][k] = kDVBS2Rate12Table[r][k];
-  TableRows = kDVBS2Rate12Rows;
-  Ready = true;
 
   const int32_t n = CodeLength;
   const int32_t k = DataLength;

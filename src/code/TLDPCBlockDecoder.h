@@ -21,7 +21,6 @@ class TLDPCBlockDecoder {
   int32_t GetDataLength() const { return DataLength; }
   int32_t GetIterations() const { return Iterations; }
   void SetIterations(int32_t iterations) { Iterations = iterations; }
-  bool IsReady() const { return Ready; }
 
   // Adjacency list of check node c: element 0 is the degree d, elements 1..d the code bits.
   const int32_t* GetCheckNode(int32_t c) const { return CheckNodes[c]; }
@@ -50,10 +49,8 @@ class TLDPCBlockDecoder {
   int32_t* CheckNodes[kMaxCheckNodes] = {};
   float* CheckMessages[kMaxCheckNodes] = {};
   float* CheckSums = nullptr;
-  int32_t TableRows;
   int32_t Q;
   int32_t Iterations;
-  bool Ready;
   float* Posterior = nullptr;
   float* PrevPosterior = nullptr;
   int32_t* HardBits = nullptr;

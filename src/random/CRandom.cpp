@@ -9,8 +9,6 @@ void CRandom::Init(uint32_t seed) {
   Mask31 = kMask31;
   U = seed;
   V = kSeedV;
-  Mask10 = 1023u;
-  Mask15 = 32767u;
 }
 
 float CRandom::Uniform() {

@@ -85,6 +85,4 @@ class CRandom {
   uint32_t Mask31 = 0;
   uint32_t U = 0;
   uint32_t V = 0;
-  uint32_t Mask10 = 0;
-  uint32_t Mask15 = 0;
 };

@@ -25,8 +25,6 @@ class TDeviateIndex {
 
   explicit TDeviateIndex(uint32_t seed) : Seed(seed) {}
 
-  uint32_t GetSeed() const { return Seed; }
-
   // The generator state at the first attempt of the chunk: Init(seed), then 2 * kChunkAttempts
   // * chunk uniform values.
   TRandomState ChunkStart(int64_t chunk) const;

@@ -123,35 +123,33 @@ TRunOutcome RunSimulation(const TParameters& params, const TRunOptions& options)
   TReportWriter reports(options.Console, &file, *options.Clock);
   try {
     const auto code = std::make_unique<TLDPCBlockDecoder>();
-    if (code->IsReady()) {
-      code->SetIterations(params.iter);
-      const int32_t k = code->GetDataLength();
-      const int32_t n = code->GetCodeLength();
-      const float codeRate = static_cast<float>(static_cast<double>(k) / static_cast<double>(n));
-      TCheckpoint checkpoint;
-      TSweepStart start;
-      if (options.Resume) {
-        const auto resumed =
-            Resume(file, previous, params, *code, codeRate, outcome, checkpoint, options);
-        if (!resumed) return outcome;
-        start = *resumed;
-      }
-      reports.WriteHeader(n, k, codeRate, code->GetIterations(),
-                          !options.Resume || !checkpoint.HasHeader);
-      const auto loop = std::make_unique<TBlockLoop>(TPointRules{params.volume, params.maxBlockErr},
-                                                     params.kst, *code, options.Engine);
-      loop->SetRand15State(TRand15::StateAfter(loop->GetRand15State(),
-                                               static_cast<uint64_t>(checkpoint.BlocksBefore) * k));
-      const std::unique_ptr<CChannel> channel = std::make_unique<CChannelAWGN_BPSK>();
-      channel->SetSeed(params.kst);
-      channel->Init();
-      loop->SetChannel(channel.get());
-      reports.FlushFile();
-      TClockReading reference = options.Clock->ReadMonotonic();
-      reports.WriteStartTime(options.Clock->ReadCalendar(),
-                             !options.Resume || !checkpoint.HasStartTime);
-      Sweep(params, *loop, *channel, reports, codeRate, *options.Clock, reference, start);
+    code->SetIterations(params.iter);
+    const int32_t k = code->GetDataLength();
+    const int32_t n = code->GetCodeLength();
+    const float codeRate = static_cast<float>(static_cast<double>(k) / static_cast<double>(n));
+    TCheckpoint checkpoint;
+    TSweepStart start;
+    if (options.Resume) {
+      const auto resumed =
+          Resume(file, previous, params, *code, codeRate, outcome, checkpoint, options);
+      if (!resumed) return outcome;
+      start = *resumed;
     }
+    reports.WriteHeader(n, k, codeRate, code->GetIterations(),
+                        !options.Resume || !checkpoint.HasHeader);
+    const auto loop = std::make_unique<TBlockLoop>(TPointRules{params.volume, params.maxBlockErr},
+                                                   params.kst, *code, options.Engine);
+    loop->SetRand15State(TRand15::StateAfter(loop->GetRand15State(),
+                                             static_cast<uint64_t>(checkpoint.BlocksBefore) * k));
+    const std::unique_ptr<CChannel> channel = std::make_unique<CChannelAWGN_BPSK>();
+    channel->SetSeed(params.kst);
+    channel->Init();
+    loop->SetChannel(channel.get());
+    reports.FlushFile();
+    TClockReading reference = options.Clock->ReadMonotonic();
+    reports.WriteStartTime(options.Clock->ReadCalendar(),
+                           !options.Resume || !checkpoint.HasStartTime);
+    Sweep(params, *loop, *channel, reports, codeRate, *options.Clock, reference, start);
     outcome.Finished = true;
   } catch (...) {
     std::fprintf(stderr, "%s: %s\n", options.ProgramName,

@@ -40,7 +40,6 @@ TEST_F(CodeGraph, AccessorsAfterConstruction) {
   EXPECT_EQ(code->GetCodeLength(), 64800);
   EXPECT_EQ(code->GetDataLength(), 32400);
   EXPECT_EQ(code->GetIterations(), 50);
-  EXPECT_TRUE(code->IsReady());
 }
 
 TEST_F(CodeGraph, SetIterationsStoresAnyValueAndLeavesGraph) {
