@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "app/CommandLine.h"
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
   TParameters params;
   if (!ReadParameters(params)) return 0;
   TRunOptions options;
+  if (isatty(STDERR_FILENO)) options.ProgressTerminal = stderr;
   options.Resume = command == TCommand::Resume;
   const TRunOutcome outcome = RunSimulation(params, options);
   if (outcome.Finished) PromptAndWaitForKey();

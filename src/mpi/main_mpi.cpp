@@ -79,6 +79,7 @@ int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
   TRunOptions options;
   options.Resume = resume;
   options.ProgramName = kProgramName;
+  if (isatty(STDERR_FILENO)) options.ProgressTerminal = stderr;
   const auto capacities = AgreeOnBuild(comm, kCoordinator, ranks, options.Engine.Workers);
   if (!capacities) return 1;
   TRemoteRanks remote(comm, *capacities);

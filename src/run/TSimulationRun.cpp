@@ -10,9 +10,11 @@
 
 #include "channel/CChannelAWGN_BPSK.h"
 #include "code/TLDPCBlockDecoder.h"
+#include "engine/BlockLimit.h"
 #include "engine/BlockSteps.h"
 #include "engine/FailureReason.h"
 #include "engine/TBlockLoop.h"
+#include "report/TProgressLine.h"
 #include "report/TReportWriter.h"
 #include "report/TResultFile.h"
 #include "run/TCheckpoint.h"
@@ -29,21 +31,27 @@ struct TSweepStart {
 
 // Each point reseeds the noise from kst; the information bits run on from point to point.
 void Sweep(const TParameters& params, TBlockLoop& loop, CChannel& channel, TReportWriter& reports,
-           float codeRate, const TClock& clock, TClockReading& reference,
-           const TSweepStart& start) {
+           TProgressLine& progress, const TLDPCBlockDecoder& code, float codeRate,
+           const TClock& clock, TClockReading& reference, const TSweepStart& start) {
+  const int32_t blockLimit = BlockLimit(params.volume, code.GetDataLength(), code.GetCodeLength());
   TSweep sweep(params, codeRate);
   for (int32_t point = 0; point < start.Point && !sweep.Done(); ++point) sweep.Advance();
   for (bool resumed = true; !sweep.Done(); sweep.Advance(), resumed = false) {
     channel.SetEsN0(sweep.EsN0());
     channel.Init();
     reports.WritePointLine(sweep.EbN0(), sweep.EsN0(), !(resumed && start.PointLineWritten));
+    const TPointCounters first = resumed ? start.Counters : TPointCounters{};
+    progress.StartPoint(sweep.EbN0(), blockLimit, params.maxBlockErr, code.GetDataLength(), first);
     // A showStep of 0 writes no progress report.
     const auto committed = [&](const TPointCounters& counters) {
-      if (params.showStep != 0 && counters.Blocks % params.showStep == 0)
+      if (params.showStep != 0 && counters.Blocks % params.showStep == 0) {
+        progress.Erase();
         reports.WriteReport(true, counters, reference);
+      }
+      progress.Update(counters);
     };
-    const TPointCounters counters =
-        loop.RunPoint(committed, resumed ? start.Counters : TPointCounters{});
+    const TPointCounters counters = loop.RunPoint(committed, first);
+    progress.Erase();
     reports.WriteReport(false, counters, reference);
     reference = clock.ReadMonotonic();
   }
@@ -149,7 +157,9 @@ TRunOutcome RunSimulation(const TParameters& params, const TRunOptions& options)
     TClockReading reference = options.Clock->ReadMonotonic();
     reports.WriteStartTime(options.Clock->ReadCalendar(),
                            !options.Resume || !checkpoint.HasStartTime);
-    Sweep(params, *loop, *channel, reports, codeRate, *options.Clock, reference, start);
+    TProgressLine progress(options.ProgressTerminal, *options.Clock);
+    Sweep(params, *loop, *channel, reports, progress, *code, codeRate, *options.Clock, reference,
+          start);
     outcome.Finished = true;
   } catch (...) {
     std::fprintf(stderr, "%s: %s\n", options.ProgramName,
