@@ -183,8 +183,9 @@ TEST(MpiRunFaults, WorkerRankFailureEndsRunWithOneLine) {
   EXPECT_EQ(RunIn(dir, job), 1);
   // What follows the line is the launcher's own notice of rank 0's status.
   const std::string error = ReadFile(dir.Dir() / "stderr.txt");
-  EXPECT_TRUE(error.starts_with("ldpcsim-mpi: rank 1: cannot start the decoding threads: "
-                                "Resource temporarily unavailable\n"))
+  EXPECT_TRUE(
+      error.starts_with("ldpcsim-mpi: rank 1: cannot start the decoding threads: "
+                        "Resource temporarily unavailable\n"))
       << error;
   EXPECT_EQ(error.find("ldpcsim-mpi", 1), std::string::npos) << error;
   ExpectCompleteReports(ReadFile(dir.Dir() / "result.txt"));
