@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,101 @@ TEST(RequiredVariants, TestRunsFailsOrSkips) {
     EXPECT_EQ(judgement.Message, c.Message) << what;
     EXPECT_EQ(judgement.Variant, c.Verdict == TVerdict::Run ? &kReference : nullptr) << what;
   }
+}
+
+// What tools/ci/required-variants.sh prints for a processor with the flags of `cpuinfo`.
+struct TRequired {
+  std::string Exports;      // stdout
+  std::string NotRequired;  // stderr
+};
+TRequired RequiredFor(const std::string& cpuinfo, const std::string& options) {
+  const std::string dir = testing::TempDir();
+  const std::string cpuinfoFile = dir + "required_variants_cpuinfo";
+  const std::string errorFile = dir + "required_variants_stderr";
+  std::ofstream(cpuinfoFile) << cpuinfo;
+  const std::string command = "bash " LDPCSIM_SOURCE_DIR
+                              "/tools/ci/required-variants.sh --cpuinfo " +
+                              cpuinfoFile + " " + options + " 2>" + errorFile;
+  TRequired required;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return required;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) required.Exports += buffer;
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  std::ifstream errors(errorFile);
+  required.NotRequired.assign(std::istreambuf_iterator<char>(errors), {});
+  return required;
+}
+
+std::string Exports(const std::string& kernels, const std::string& gauss) {
+  return "export LDPCSIM_REQUIRE_KERNELS=" + kernels + "\nexport LDPCSIM_REQUIRE_GAUSS=" + gauss +
+         "\n";
+}
+
+// Every variant whose instructions the processor has is required (the SLEEF kernels only where
+// the build has SLEEF); the others are named with the flags the processor lacks.
+TEST(RequiredVariantsScript, RequiresWhatTheProcessorRuns) {
+  const std::string kAllKernels = "avx512_exact,avx512_sleef,avx2_exact,avx2_sleef,scalar";
+  const std::string kNoAvx512 =
+      "not applicable: avx512_exact (processor lacks avx512f avx512dq)\n"
+      "not applicable: avx512_sleef (processor lacks avx512f avx512dq)\n";
+  struct TCase {
+    const char* What;
+    std::string Cpuinfo;
+    const char* Options;
+    std::string Exports;
+    std::string NotRequired;
+  };
+  const TCase cases[] = {
+      {"no AVX2", "processor\t: 0\nflags\t\t: fpu sse sse2 avx\n", "", Exports("scalar", "plain"),
+       kNoAvx512 + "not applicable: avx2_exact (processor lacks avx2 fma)\n"
+                   "not applicable: avx2_sleef (processor lacks avx2 fma)\n"
+                   "not applicable: avx512 (processor lacks avx512f avx512dq)\n"
+                   "not applicable: avx2 (processor lacks avx2 fma)\n"},
+      {"AVX2 without FMA", "flags\t\t: sse2 avx avx2\n", "", Exports("scalar", "plain"),
+       kNoAvx512 + "not applicable: avx2_exact (processor lacks fma)\n"
+                   "not applicable: avx2_sleef (processor lacks fma)\n"
+                   "not applicable: avx512 (processor lacks avx512f avx512dq)\n"
+                   "not applicable: avx2 (processor lacks fma)\n"},
+      {"AVX2 only", "flags\t\t: sse2 fma avx avx2 bmi2\n", "",
+       Exports("avx2_exact,avx2_sleef,scalar", "avx2,plain"),
+       kNoAvx512 + "not applicable: avx512 (processor lacks avx512f avx512dq)\n"},
+      {"AVX-512 flags other than F", "flags\t\t: fma avx2 avx512dq avx512fp16 avx512vl\n", "",
+       Exports("avx2_exact,avx2_sleef,scalar", "avx2,plain"),
+       "not applicable: avx512_exact (processor lacks avx512f)\n"
+       "not applicable: avx512_sleef (processor lacks avx512f)\n"
+       "not applicable: avx512 (processor lacks avx512f)\n"},
+      {"AVX-512", "flags\t\t: fma avx2 avx512f avx512dq avx512cd avx512bw avx512vl\n", "",
+       Exports(kAllKernels, "avx512,avx2,plain"), ""},
+      {"AVX-512, no SLEEF", "flags\t\t: fma avx2 avx512f avx512dq\n", "--no-sleef",
+       Exports("avx512_exact,avx2_exact,scalar", "avx512,avx2,plain"),
+       "not applicable: avx512_sleef (built without SLEEF)\n"
+       "not applicable: avx2_sleef (built without SLEEF)\n"},
+      {"the first of two processors", "flags : fma avx2\n\nflags : fma avx2 avx512f avx512dq\n", "",
+       Exports("avx2_exact,avx2_sleef,scalar", "avx2,plain"),
+       kNoAvx512 + "not applicable: avx512 (processor lacks avx512f avx512dq)\n"},
+  };
+  for (const TCase& c : cases) {
+    const TRequired required = RequiredFor(c.Cpuinfo, c.Options);
+    EXPECT_EQ(required.Exports, c.Exports) << c.What;
+    EXPECT_EQ(required.NotRequired, c.NotRequired) << c.What;
+  }
+}
+
+// On a processor with every flag, the script requires every variant of both registries, in the
+// registries' order.
+TEST(RequiredVariantsScript, ListsEveryRegisteredVariant) {
+  const auto joined = [](const std::vector<const char*>& names) {
+    std::string list;
+    for (const char* name : names) {
+      if (!list.empty()) list += ',';
+      list += name;
+    }
+    return list;
+  };
+  EXPECT_EQ(
+      RequiredFor("flags\t\t: fma avx2 avx512f avx512dq\n", "").Exports,
+      Exports(joined(TPhiKernel::Kernels().Names()), joined(GaussDeviatesVariants().Names())));
 }
 
 }  // namespace
