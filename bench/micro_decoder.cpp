@@ -34,11 +34,11 @@ BENCHMARK(BM_Phi);
 
 void BM_PhiKernel(benchmark::State& state, const char* name) {
   const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
-  if (!lookup.Kernel) {
+  if (!lookup.Variant) {
     state.SkipWithError(lookup.Unavailable.c_str());
     return;
   }
-  const TPhiKernel* kernel = lookup.Kernel;
+  const TPhiKernel* kernel = lookup.Variant;
   const auto x = PhiInputs(512);
   std::vector<double> phi(512), bound(512);
   std::vector<float> rounded(512);
@@ -78,11 +78,11 @@ BENCHMARK(BM_PlainDecoderIteration)->Unit(benchmark::kMillisecond);
 
 void BM_FastDecoderIteration(benchmark::State& state, const char* name) {
   const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
-  if (!lookup.Kernel) {
+  if (!lookup.Variant) {
     state.SkipWithError(lookup.Unavailable.c_str());
     return;
   }
-  const TPhiKernel* kernel = lookup.Kernel;
+  const TPhiKernel* kernel = lookup.Variant;
   TLDPCBlockDecoder code;
   TFastDecoder fast(code, *kernel);
   const auto llr = NoisyLlrs(code);
@@ -93,7 +93,7 @@ void BM_FastDecoderIteration(benchmark::State& state, const char* name) {
 }
 // Both benchmarks for every kernel name, in the order of choice.
 const bool kKernelBenchmarks = [] {
-  for (const char* name : TPhiKernel::kNames) {
+  for (const char* name : TPhiKernel::Kernels().Names()) {
     benchmark::RegisterBenchmark(("BM_PhiKernel/" + std::string(name)).c_str(), BM_PhiKernel, name);
     benchmark::RegisterBenchmark(("BM_FastDecoderIteration/" + std::string(name)).c_str(),
                                  BM_FastDecoderIteration, name)

@@ -54,7 +54,7 @@ BENCHMARK(BM_GaussBlock)->Unit(benchmark::kMicrosecond);
 
 // A block's deviates at once, with each variant of GaussDeviates and with the fastest.
 void BM_GaussDeviatesBlock(benchmark::State& state, TGaussDeviatesLookup lookup) {
-  if (!lookup.Fill) {
+  if (!lookup.Variant) {
     state.SkipWithError(lookup.Unavailable.c_str());
     return;
   }
@@ -62,18 +62,19 @@ void BM_GaussDeviatesBlock(benchmark::State& state, TGaussDeviatesLookup lookup)
   rng.Init(kSeed);
   std::vector<float> deviates(kCodeBits);
   for (auto _ : state) {
-    lookup.Fill(rng, deviates.data(), static_cast<int32_t>(kCodeBits));
+    lookup.Variant->Fill(rng, deviates.data(), static_cast<int32_t>(kCodeBits));
     benchmark::DoNotOptimize(deviates.data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK_CAPTURE(BM_GaussDeviatesBlock, plain, LookupGaussDeviates("plain"))
+BENCHMARK_CAPTURE(BM_GaussDeviatesBlock, plain, GaussDeviatesVariants().Lookup("plain"))
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_GaussDeviatesBlock, avx2, LookupGaussDeviates("avx2"))
+BENCHMARK_CAPTURE(BM_GaussDeviatesBlock, avx2, GaussDeviatesVariants().Lookup("avx2"))
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_GaussDeviatesBlock, avx512, LookupGaussDeviates("avx512"))
+BENCHMARK_CAPTURE(BM_GaussDeviatesBlock, avx512, GaussDeviatesVariants().Lookup("avx512"))
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_GaussDeviatesBlock, fastest, TGaussDeviatesLookup{GaussDeviates, ""})
+BENCHMARK_CAPTURE(BM_GaussDeviatesBlock, fastest,
+                  TGaussDeviatesLookup{&GaussDeviatesVariants().Best(), ""})
     ->Unit(benchmark::kMicrosecond);
 
 template <int64_t (*Count)(TRandomState&, int64_t)>

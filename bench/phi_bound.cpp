@@ -4,7 +4,7 @@
 // Prints, per kernel, the count of values outside the bound and the largest distance as a fraction
 // of the bound; exits with status 1 on any value outside it. Takes a few seconds per kernel.
 // A kernel this build or processor lacks is reported with the reason and left out, except that
-// a kernel LDPCSIM_REQUIRE_KERNELS names (see tests/common/RequiredKernels.h) or an unknown name
+// a kernel LDPCSIM_REQUIRE_KERNELS names (see tests/common/RequiredVariants.h) or an unknown name
 // makes the exit status 1.
 //
 // Usage: ldpcsim_phi_bound [kernel ...]   (default: every vector kernel)
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "RequiredKernels.h"
+#include "RequiredVariants.h"
 #include "checknode/CheckNodeArithmetic.h"
 #include "phi/TPhiKernel.h"
 
@@ -67,31 +67,32 @@ TTally CheckSlice(const TPhiKernel& kernel, uint64_t first, uint64_t last, uint3
 }  // namespace
 
 int main(int argc, char** argv) {
+  using TKernelRequirement = requiredvariants::TRequirement<TPhiKernel>;
   std::vector<std::string> names(argv + 1, argv + argc);
   if (names.empty())
-    for (const char* name : TPhiKernel::kNames)
+    for (const char* name : TPhiKernel::Kernels().Names())
       if (name != std::string_view(TPhiKernel::Scalar().Name)) names.emplace_back(name);
-  const std::vector<std::string> required = kernelrequirement::RequiredKernels();
+  const std::vector<std::string> required = requiredvariants::RequiredNames<TPhiKernel>();
   const uint64_t first = Bits(0x1p-45f);
   const uint64_t last = Bits(32.0f);
   const uint32_t threads = std::max(1u, std::thread::hardware_concurrency());
   bool ok = true;
   for (const std::string& name : required) {
     const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
-    if (!lookup.Kernel) {
-      std::printf("%s: required by %s: %s\n", name.c_str(), kernelrequirement::kVariable,
+    if (!lookup.Variant) {
+      std::printf("%s: required by %s: %s\n", name.c_str(), TKernelRequirement::kVariable,
                   lookup.Unavailable.c_str());
       ok = false;
     }
   }
   for (const std::string& name : names) {
     const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
-    if (!lookup.Kernel) {
+    if (!lookup.Variant) {
       std::printf("%s: not checked, %s\n", name.c_str(), lookup.Unavailable.c_str());
-      if (!kernelrequirement::IsKernelName(name)) ok = false;
+      if (!TPhiKernel::Kernels().Has(name)) ok = false;
       continue;
     }
-    const TPhiKernel& kernel = *lookup.Kernel;
+    const TPhiKernel& kernel = *lookup.Variant;
     std::vector<TTally> tallies(threads);
     std::vector<std::thread> workers;
     for (uint32_t t = 0; t < threads; ++t)

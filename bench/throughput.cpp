@@ -140,11 +140,11 @@ int main(int argc, char** argv) {
     }
     for (const auto& name : kernels) {
       const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
-      if (!lookup.Kernel) {
+      if (!lookup.Variant) {
         std::printf("  kernel %s: %s\n", name.c_str(), lookup.Unavailable.c_str());
         continue;
       }
-      const TPhiKernel* kernel = lookup.Kernel;
+      const TPhiKernel* kernel = lookup.Variant;
       TEngineOptions fast;
       fast.Workers = workers;
       fast.Kernel = kernel;

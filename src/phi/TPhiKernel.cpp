@@ -1,10 +1,9 @@
 #include "phi/TPhiKernel.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <optional>
 
 #include "checknode/CheckNodeArithmetic.h"
 #ifdef LDPCSIM_X86_KERNELS
@@ -27,89 +26,52 @@ void ScalarPhiRounded(const float* x, float* out, int32_t n) {
 
 const TPhiKernel kScalar{"scalar", ScalarPhiWithBound, ScalarPhiRounded, nullptr};
 
-std::string UnknownName() {
-  std::string reason = "unknown kernel (the kernels are";
-  for (const char* name : TPhiKernel::kNames) reason += std::string(" ") + name;
-  return reason + ")";
-}
-
+// Each vector kernel as this build has it.
+using TBuild = TVariantRegistry<TPhiKernel>::TBuild;
 #ifdef LDPCSIM_X86_KERNELS
-
-// Why the exact kernel cannot stand in for the C library here; empty where it matches it.
-std::string MismatchWithLibrary(const TPhiKernel& kernel) {
-  const std::optional<float> x = TPhiKernel::FirstDifferenceFromLibrary(kernel);
-  if (!x) return "";
-  double phi, bound;
-  kernel.PhiWithBound(&*x, &phi, &bound, 1);
-  char reason[160];
-  std::snprintf(reason, sizeof reason, "differs from the C library at x = %a (Phi %a, not %a)",
-                static_cast<double>(*x), phi, checknode::Phi(*x));
-  return reason;
-}
-const std::string& Avx2ExactMismatch() {
-  static const std::string reason = MismatchWithLibrary(kAvx2ExactKernel);
-  return reason;
-}
-const std::string& Avx512ExactMismatch() {
-  static const std::string reason = MismatchWithLibrary(kAvx512ExactKernel);
-  return reason;
-}
-
+constexpr TBuild kAvx512Exact{kAvx512ExactKernel, &kAvx512};
+constexpr TBuild kAvx2Exact{kAvx2ExactKernel, &kAvx2};
 #ifdef LDPCSIM_HAVE_SLEEF
-constexpr const TPhiKernel* kAvx2Sleef = &kAvx2SleefKernel;
-constexpr const TPhiKernel* kAvx512Sleef = &kAvx512SleefKernel;
+constexpr TBuild kAvx512Sleef{kAvx512SleefKernel, &kAvx512};
+constexpr TBuild kAvx2Sleef{kAvx2SleefKernel, &kAvx2};
 #else
-constexpr const TPhiKernel* kAvx2Sleef = nullptr;
-constexpr const TPhiKernel* kAvx512Sleef = nullptr;
+constexpr TBuild kSleefNotBuilt{"not built (no SLEEF)"};
+constexpr TBuild kAvx512Sleef = kSleefNotBuilt, kAvx2Sleef = kSleefNotBuilt;
+#endif
+#else
+constexpr TBuild kVectorNotBuilt{
+    "not built on this architecture (the vector kernels are x86-64 only)"};
+constexpr TBuild kAvx512Exact = kVectorNotBuilt, kAvx512Sleef = kVectorNotBuilt,
+                 kAvx2Exact = kVectorNotBuilt, kAvx2Sleef = kVectorNotBuilt;
 #endif
 
-// A vector kernel and what it takes to use it.
-struct TVectorKernel {
-  std::string_view Name;
-  const TPhiKernel* Built;  // null where this build lacks it
-  const TInstructionSet& Instructions;
-  // Null for a SLEEF kernel; for an exact kernel, its mismatch with the C library.
-  const std::string& (*LibraryMismatch)();
-};
-
-const TVectorKernel kVectorKernels[] = {
-    {"avx512_exact", &kAvx512ExactKernel, kAvx512, Avx512ExactMismatch},
-    {"avx512_sleef", kAvx512Sleef, kAvx512, nullptr},
-    {"avx2_exact", &kAvx2ExactKernel, kAvx2, Avx2ExactMismatch},
-    {"avx2_sleef", kAvx2Sleef, kAvx2, nullptr},
-};
-
-TPhiKernelLookup Usable(const TVectorKernel& v) {
-  if (!v.Built) return {nullptr, "not built (no SLEEF)"};
-  if (!v.Instructions.ProcessorRuns()) return {nullptr, v.Instructions.Missing()};
-  if (v.LibraryMismatch && !v.LibraryMismatch().empty()) return {nullptr, v.LibraryMismatch()};
-  return {v.Built, ""};
+// The first of the check values at which kernel.PhiWithBound differs from the C library's Phi.
+std::optional<float> FirstDifferenceFromLibrary(const TPhiKernel& kernel) {
+  const std::vector<float> x = TPhiKernel::LibraryCheckValues();
+  const auto n = static_cast<int32_t>(x.size());
+  std::vector<double> phi(n), bound(n);
+  kernel.PhiWithBound(x.data(), phi.data(), bound.data(), n);
+  for (int32_t i = 0; i < n; ++i) {
+    const double library = checknode::Phi(x[i]);
+    if (std::memcmp(&library, &phi[i], sizeof library) != 0) return x[i];
+  }
+  return std::nullopt;
 }
-
-#endif
 
 }  // namespace
 
+const TVariantRegistry<TPhiKernel>& TPhiKernel::Kernels() {
+  static const TVariantRegistry<TPhiKernel> kernels(
+      "kernel", {{"avx512_exact", kAvx512Exact, MismatchWithLibrary},
+                 {"avx512_sleef", kAvx512Sleef},
+                 {"avx2_exact", kAvx2Exact, MismatchWithLibrary},
+                 {"avx2_sleef", kAvx2Sleef},
+                 {"scalar", kScalar}});
+  return kernels;
+}
+
 const TPhiKernel& TPhiKernel::Scalar() {
   return kScalar;
-}
-
-const TPhiKernel& TPhiKernel::Best() {
-  static const TPhiKernel& best =
-      *Find(Fastest([](std::string_view name) { return Find(name) != nullptr; }));
-  return best;
-}
-
-TPhiKernelLookup TPhiKernel::Lookup(std::string_view name) {
-  if (name == kScalar.Name) return {&kScalar, ""};
-#ifdef LDPCSIM_X86_KERNELS
-  for (const TVectorKernel& v : kVectorKernels)
-    if (name == v.Name) return Usable(v);
-#else
-  if (std::ranges::find(kNames, name) != std::end(kNames))
-    return {nullptr, "not built on this architecture (the vector kernels are x86-64 only)"};
-#endif
-  return {nullptr, UnknownName()};
 }
 
 std::vector<float> TPhiKernel::LibraryCheckValues() {
@@ -126,14 +88,13 @@ std::vector<float> TPhiKernel::LibraryCheckValues() {
   return x;
 }
 
-std::optional<float> TPhiKernel::FirstDifferenceFromLibrary(const TPhiKernel& kernel) {
-  const std::vector<float> x = LibraryCheckValues();
-  const auto n = static_cast<int32_t>(x.size());
-  std::vector<double> phi(n), bound(n);
-  kernel.PhiWithBound(x.data(), phi.data(), bound.data(), n);
-  for (int32_t i = 0; i < n; ++i) {
-    const double library = checknode::Phi(x[i]);
-    if (std::memcmp(&library, &phi[i], sizeof library) != 0) return x[i];
-  }
-  return std::nullopt;
+std::string TPhiKernel::MismatchWithLibrary(const TPhiKernel& kernel) {
+  const std::optional<float> x = FirstDifferenceFromLibrary(kernel);
+  if (!x) return "";
+  double phi, bound;
+  kernel.PhiWithBound(&*x, &phi, &bound, 1);
+  char reason[160];
+  std::snprintf(reason, sizeof reason, "differs from the C library at x = %a (Phi %a, not %a)",
+                static_cast<double>(*x), phi, checknode::Phi(*x));
+  return reason;
 }

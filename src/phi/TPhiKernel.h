@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "simd/TVariantRegistry.h"
 
 // Eight checks of degree 7 decoded side by side, one check per lane: bit and message of slot j,
 // lane l of group g at [Start[g] + j * SlotStride + l]. Bit j of Consecutive[g] is set where the
@@ -23,10 +24,7 @@ struct TCheckGroups {
 struct TPhiKernel;
 
 // A kernel looked up by name: the kernel, or why this build or processor has none of that name.
-struct TPhiKernelLookup {
-  const TPhiKernel* Kernel = nullptr;
-  std::string Unavailable;  // empty where Kernel is set
-};
+using TPhiKernelLookup = TVariantLookup<TPhiKernel>;
 
 // Batch evaluation of the decoder's Phi(x) = ln(e^|x| + 1) - ln(e^|x| - 1), clamped as
 // checknode::Phi clamps it. The scalar kernel calls the C library. The exact kernels
@@ -47,36 +45,20 @@ struct TPhiKernel {
   // scalar decoder (the vector kernels).
   void (*DecodeCheckGroups)(const TCheckGroups& groups, const float* posterior);
 
-  // Every kernel's name, fastest first: exact AVX-512, SLEEF's AVX-512, exact AVX2, SLEEF's
-  // AVX2, scalar.
-  static constexpr const char* kNames[] = {"avx512_exact", "avx512_sleef", "avx2_exact",
-                                           "avx2_sleef", "scalar"};
-
+  // Every kernel, fastest first: exact AVX-512, SLEEF's AVX-512, exact AVX2, SLEEF's AVX2,
+  // scalar. An exact kernel runs only where it matches the C library (MismatchWithLibrary).
+  static const TVariantRegistry<TPhiKernel>& Kernels();
   static const TPhiKernel& Scalar();
   // The fastest kernel this build and processor have.
-  static const TPhiKernel& Best();
-  // The first name of kNames for which usable(name) holds; scalar where none does.
-  template <class Usable>
-  static const char* Fastest(Usable&& usable);
-  // The kernel of that name if this build and processor have it (and, for an exact kernel, if
-  // it matches the C library here), else why not: an unknown name, a kernel not built for this
-  // architecture or without SLEEF, a processor without its instructions, or the first value at
-  // which an exact kernel differs from the C library.
-  static TPhiKernelLookup Lookup(std::string_view name);
-  static const TPhiKernel* Find(std::string_view name) { return Lookup(name).Kernel; }
+  static const TPhiKernel& Best() { return Kernels().Best(); }
+  // The kernel of that name if this build and processor have it, else why not.
+  static TPhiKernelLookup Lookup(std::string_view name) { return Kernels().Lookup(name); }
 
   // The values at which an exact kernel is compared with the C library before its first use:
   // every 4099th float from just below 2^-45 to just above 32 (about 100000 values, a few
   // milliseconds) and the upper clamp boundary 32.
   static std::vector<float> LibraryCheckValues();
-  // The first of those values at which kernel.PhiWithBound differs from the C library's Phi in
-  // any bit, if one does.
-  static std::optional<float> FirstDifferenceFromLibrary(const TPhiKernel& kernel);
+  // Where kernel.PhiWithBound differs from the C library's Phi in any bit, at the first of those
+  // values where it does; empty where it does nowhere.
+  static std::string MismatchWithLibrary(const TPhiKernel& kernel);
 };
-
-template <class Usable>
-const char* TPhiKernel::Fastest(Usable&& usable) {
-  for (const char* name : kNames)
-    if (usable(std::string_view(name))) return name;
-  return Scalar().Name;
-}

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #ifdef LDPCSIM_X86_KERNELS
 #include "random/GaussDeviatesKernels.h"
@@ -11,22 +10,47 @@
 
 namespace {
 
-#ifdef LDPCSIM_X86_KERNELS
+const TGaussDeviatesKernel kPlain{GaussDeviatesPlain, nullptr};
 
-// Accepted points (x1, s) whose deviates the vector variants must make as the C library does:
-// s over the normal floats up to 1 (and densely near 1, where the logarithm takes its other
-// path), x1 of both signs.
-struct TCheckPoints {
-  std::vector<float> X1;
-  std::vector<float> S;
-};
-TCheckPoints LibraryCheckPoints() {
+// Each vector variant as this build has it.
+using TBuild = TVariantRegistry<TGaussDeviatesKernel>::TBuild;
+#ifdef LDPCSIM_X86_KERNELS
+constexpr TBuild kAvx512Build{kGaussDeviatesAvx512, &kAvx512};
+constexpr TBuild kAvx2Build{kGaussDeviatesAvx2, &kAvx2};
+#else
+constexpr TBuild kVectorNotBuilt{
+    "not built on this architecture (the vector variants are x86-64 only)"};
+constexpr TBuild kAvx512Build = kVectorNotBuilt, kAvx2Build = kVectorNotBuilt;
+#endif
+
+}  // namespace
+
+void GaussDeviatesPlain(CRandom& rng, float* out, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    out[i] = rng.Gauss();
+  }
+}
+
+void GaussDeviates(CRandom& rng, float* out, int32_t count) {
+  static const TGaussDeviatesFill fastest = GaussDeviatesVariants().Best().Fill;
+  fastest(rng, out, count);
+}
+
+const TVariantRegistry<TGaussDeviatesKernel>& GaussDeviatesVariants() {
+  static const TVariantRegistry<TGaussDeviatesKernel> variants(
+      "variant", {{"avx512", kAvx512Build, GaussDeviatesMismatch},
+                  {"avx2", kAvx2Build, GaussDeviatesMismatch},
+                  {"plain", kPlain}});
+  return variants;
+}
+
+TGaussCheckPoints GaussDeviatesCheckPoints() {
   constexpr uint32_t kSmallestNormal = 0x00800000u;
   constexpr uint32_t kNearOne = 0x3f700000u;  // 0.9375
   constexpr uint32_t kOne = 0x3f800000u;
   constexpr uint32_t kStride = 16411;
   constexpr uint32_t kNearOneStride = 257;
-  TCheckPoints points;
+  TGaussCheckPoints points;
   const auto add = [&points](uint32_t bits) {
     float s;
     std::memcpy(&s, &bits, sizeof s);
@@ -39,12 +63,11 @@ TCheckPoints LibraryCheckPoints() {
   return points;
 }
 
-// Why the kernel's deviates cannot stand in for Gauss's here; empty where they match.
-std::string MismatchWithLibrary(const TGaussDeviatesKernel& kernel) {
-  const TCheckPoints points = LibraryCheckPoints();
+std::string GaussDeviatesMismatch(const TGaussDeviatesKernel& variant) {
+  const TGaussCheckPoints points = GaussDeviatesCheckPoints();
   const auto n = static_cast<int32_t>(points.S.size());
   std::vector<float> deviates(n);
-  kernel.DeviatesOf(points.X1.data(), points.S.data(), deviates.data(), n);
+  variant.DeviatesOf(points.X1.data(), points.S.data(), deviates.data(), n);
   for (int32_t i = 0; i < n; ++i) {
     const float expected = CRandom::DeviateOf({points.X1[i], points.S[i]});
     if (std::memcmp(&expected, &deviates[i], sizeof expected) != 0) {
@@ -57,54 +80,4 @@ std::string MismatchWithLibrary(const TGaussDeviatesKernel& kernel) {
     }
   }
   return "";
-}
-
-TGaussDeviatesLookup Usable(const TGaussDeviatesKernel& kernel,
-                            const TInstructionSet& instructions) {
-  if (!instructions.ProcessorRuns()) return {nullptr, instructions.Missing()};
-  std::string mismatch = MismatchWithLibrary(kernel);
-  if (!mismatch.empty()) return {nullptr, mismatch};
-  return {kernel.Fill, ""};
-}
-
-#endif
-
-TGaussDeviatesFill Fastest() {
-  for (auto name = std::end(kGaussDeviatesVariants); name != std::begin(kGaussDeviatesVariants);) {
-    const TGaussDeviatesLookup lookup = LookupGaussDeviates(*--name);
-    if (lookup.Fill) return lookup.Fill;
-  }
-  return GaussDeviatesPlain;
-}
-
-}  // namespace
-
-void GaussDeviatesPlain(CRandom& rng, float* out, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    out[i] = rng.Gauss();
-  }
-}
-
-void GaussDeviates(CRandom& rng, float* out, int32_t count) {
-  static const TGaussDeviatesFill fastest = Fastest();
-  fastest(rng, out, count);
-}
-
-TGaussDeviatesLookup LookupGaussDeviates(std::string_view name) {
-  if (name == "plain") return {GaussDeviatesPlain, ""};
-#ifdef LDPCSIM_X86_KERNELS
-  if (name == "avx2") {
-    static const TGaussDeviatesLookup avx2 = Usable(kGaussDeviatesAvx2, kAvx2);
-    return avx2;
-  }
-  if (name == "avx512") {
-    static const TGaussDeviatesLookup avx512 = Usable(kGaussDeviatesAvx512, kAvx512);
-    return avx512;
-  }
-#else
-  if (name == "avx2" || name == "avx512") {
-    return {nullptr, "not built on this architecture (the vector variants are x86-64 only)"};
-  }
-#endif
-  return {nullptr, "unknown variant"};
 }

@@ -7,15 +7,7 @@
 #error "the vector Gaussian deviates are built only for x86-64, with LDPCSIM_X86_KERNELS defined"
 #endif
 
-#include <cstdint>
-
 #include "random/GaussDeviates.h"
-
-struct TGaussDeviatesKernel {
-  TGaussDeviatesFill Fill;
-  // The deviates of n accepted points (x1[i], s[i]), as CRandom::DeviateOf makes each.
-  void (*DeviatesOf)(const float* x1, const float* s, float* out, int32_t n);
-};
 
 extern const TGaussDeviatesKernel kGaussDeviatesAvx2;
 extern const TGaussDeviatesKernel kGaussDeviatesAvx512;

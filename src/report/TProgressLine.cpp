@@ -28,6 +28,7 @@ void TProgressLine::StartPoint(float ebN0, int64_t blockLimit, int32_t maxBlockE
   MaxBlockErr = maxBlockErr;
   BitsPerBlock = bitsPerBlock;
   StartBlocks = start.Blocks;
+  if (!Terminal) return;
   Start = Clock.ReadMonotonic();
   LastShown = Start;
 }

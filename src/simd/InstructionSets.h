@@ -6,15 +6,7 @@
 #error "the vector code is built only for x86-64, with LDPCSIM_X86_KERNELS defined"
 #endif
 
-#include <string>
-
-struct TInstructionSet {
-  const char* Name;  // as the reasons of a code that cannot run name it
-  bool (*ProcessorRuns)();
-
-  // Why code built for this set cannot run here.
-  std::string Missing() const { return std::string("processor lacks ") + Name; }
-};
+#include "simd/TInstructionSet.h"
 
 inline constexpr TInstructionSet kAvx2{
     "AVX2/FMA", [] { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }};

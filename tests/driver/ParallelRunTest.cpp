@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "KernelTest.h"
 #include "RunSupport.h"
+#include "VariantTest.h"
 #include "phi/TPhiKernel.h"
 #include "run/TSimulationRun.h"
 
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParallelRun, ::testing::ValuesIn(kCases),
 
 // The sequential run with the plain decoder is run once for the suite and compared with two
 // workers on every kernel.
-class ParallelRunKernels : public kerneltest::TKernelTest {
+class ParallelRunKernels : public requiredvariants::TVariantTest<TPhiKernel> {
  protected:
   static TParameters KernelParams() { return Params(0.8f, 0.8f, 0.1f, 4 * 32400, 20, 1, 10); }
   static const std::vector<std::string>& Sequential() {
@@ -87,10 +87,10 @@ class ParallelRunKernels : public kerneltest::TKernelTest {
 };
 
 TEST_P(ParallelRunKernels, SameCountsAsSequentialRun) {
-  EXPECT_EQ(RunInProcess(KernelParams(), 2, &Kernel()), Sequential());
+  EXPECT_EQ(RunInProcess(KernelParams(), 2, &Variant()), Sequential());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, ParallelRunKernels, kerneltest::KernelNames(),
-                         kerneltest::KernelName);
+INSTANTIATE_TEST_SUITE_P(Kernels, ParallelRunKernels, requiredvariants::VariantNames<TPhiKernel>(),
+                         requiredvariants::VariantName);
 
 }  // namespace

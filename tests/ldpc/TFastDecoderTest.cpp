@@ -8,16 +8,17 @@
 #include <utility>
 #include <vector>
 
-#include "KernelTest.h"
 #include "NoisyBlocks.h"
+#include "VariantTest.h"
 #include "fastdecoder/TFastDecoder.h"
 
 using namespace ldpctest;
 
 namespace {
 
-using kerneltest::KernelName;
-using kerneltest::KernelNames;
+using requiredvariants::TVariantTest;
+using requiredvariants::VariantName;
+using requiredvariants::VariantNames;
 
 struct TNoisyCase {
   float ebN0;
@@ -39,7 +40,7 @@ TNoisyBlock SpecialValuesBlock(const TLDPCBlockDecoder& code) {
 
 // The suite's blocks (kNoisyCases in order, then the special values) and their plain decodes,
 // each decoded once for the suite and compared with every kernel.
-class FastDecoder : public kerneltest::TKernelTest {
+class FastDecoder : public TVariantTest<TPhiKernel> {
  protected:
   static constexpr size_t kSpecialValues = std::size(kNoisyCases);
 
@@ -74,7 +75,7 @@ std::map<std::pair<size_t, int32_t>, std::vector<int32_t>> FastDecoder::plainDec
 // The plain decoder run for exactly n iterations gives the same bits as the fast decoder capped
 // at n; where the fast decoder stopped early, more iterations change nothing.
 TEST_P(FastDecoder, MatchesPlainDecoderOnNoisyBlocks) {
-  TFastDecoder fast(*code, Kernel());
+  TFastDecoder fast(*code, Variant());
   for (size_t b = 0; b < std::size(kNoisyCases); ++b) {
     const TNoisyCase& c = kNoisyCases[b];
     std::vector<int32_t> out(kK);
@@ -90,7 +91,7 @@ TEST_P(FastDecoder, MatchesPlainDecoderOnNoisyBlocks) {
 }
 
 TEST_P(FastDecoder, MatchesPlainDecoderOnSpecialValues) {
-  TFastDecoder fast(*code, Kernel());
+  TFastDecoder fast(*code, Variant());
   for (int32_t iterations : {1, 3}) {
     std::vector<int32_t> out(kK);
     fast.Decode(out.data(), blocks[kSpecialValues].Llr.data(), iterations);
@@ -102,7 +103,7 @@ TEST_P(FastDecoder, MatchesPlainDecoderOnSpecialValues) {
 }
 
 TEST_P(FastDecoder, NoIterationReturnsPreviousHardDecisions) {
-  TFastDecoder fast(*code, Kernel());
+  TFastDecoder fast(*code, Variant());
   std::vector<int32_t> out(kK, 7);
   std::vector<int32_t> word(kN);
   code->Encode(std::vector<int32_t>(kK, 1).data(), word.data());
@@ -115,9 +116,9 @@ TEST_P(FastDecoder, NoIterationReturnsPreviousHardDecisions) {
   EXPECT_EQ(out, std::vector<int32_t>(kK, 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, FastDecoder, KernelNames(), KernelName);
+INSTANTIATE_TEST_SUITE_P(Kernels, FastDecoder, VariantNames<TPhiKernel>(), VariantName);
 
-class PhiKernel : public kerneltest::TKernelTest {};
+class PhiKernel : public TVariantTest<TPhiKernel> {};
 
 std::vector<float> KernelInputs() {
   std::vector<float> x = {0.0f,    -0.0f,      0x1p-46f, 0x1p-45f, -0x1p-45f,  0x1.000002p-45f,
@@ -139,8 +140,8 @@ TEST_P(PhiKernel, BoundHoldsAndRoundingMatchesCLibrary) {
   const int32_t n = static_cast<int32_t>(x.size());
   std::vector<double> phi(n), bound(n);
   std::vector<float> rounded(n);
-  Kernel().PhiWithBound(x.data(), phi.data(), bound.data(), n);
-  Kernel().PhiRounded(x.data(), rounded.data(), n);
+  Variant().PhiWithBound(x.data(), phi.data(), bound.data(), n);
+  Variant().PhiRounded(x.data(), rounded.data(), n);
   int64_t inexact = 0;
   for (int32_t i = 0; i < n; ++i) {
     const double exact = TLDPCBlockDecoder::Phi(x[i]);
@@ -148,7 +149,7 @@ TEST_P(PhiKernel, BoundHoldsAndRoundingMatchesCLibrary) {
     ASSERT_EQ(rounded[i], static_cast<float>(exact)) << "x = " << x[i];
     inexact += phi[i] != exact;
   }
-  if (std::string(Kernel().Name) == "scalar") {
+  if (std::string(Variant().Name) == "scalar") {
     EXPECT_EQ(inexact, 0);
   }
 }
@@ -157,8 +158,8 @@ TEST_P(PhiKernel, NotANumberStaysNotANumber) {
   const float x[9] = {NAN, 1, 2, 3, 4, 5, 6, 7, NAN};
   double phi[9], bound[9];
   float rounded[9];
-  Kernel().PhiWithBound(x, phi, bound, 9);
-  Kernel().PhiRounded(x, rounded, 9);
+  Variant().PhiWithBound(x, phi, bound, 9);
+  Variant().PhiRounded(x, rounded, 9);
   EXPECT_TRUE(std::isnan(phi[0]) && std::isnan(phi[8]));
   EXPECT_TRUE(std::isnan(rounded[0]) && std::isnan(rounded[8]));
 }
@@ -174,8 +175,8 @@ TEST_P(PhiKernel, NotANumberStaysInItsPlace) {
   for (int32_t i : notANumber) x[i] = NAN;
   std::vector<double> phi(kValues), bound(kValues);
   std::vector<float> rounded(kValues);
-  Kernel().PhiWithBound(x.data(), phi.data(), bound.data(), kValues);
-  Kernel().PhiRounded(x.data(), rounded.data(), kValues);
+  Variant().PhiWithBound(x.data(), phi.data(), bound.data(), kValues);
+  Variant().PhiRounded(x.data(), rounded.data(), kValues);
   for (int32_t i = 0; i < kValues; ++i) {
     if (std::isnan(x[i])) {
       EXPECT_TRUE(std::isnan(phi[i]) && std::isnan(rounded[i])) << "value " << i;
@@ -187,6 +188,6 @@ TEST_P(PhiKernel, NotANumberStaysInItsPlace) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, PhiKernel, KernelNames(), KernelName);
+INSTANTIATE_TEST_SUITE_P(Kernels, PhiKernel, VariantNames<TPhiKernel>(), VariantName);
 
 }  // namespace

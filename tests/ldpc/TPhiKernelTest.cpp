@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
-#include <set>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "RequiredKernels.h"
 #include "code/TLDPCBlockDecoder.h"
 #include "phi/TPhiKernel.h"
 
@@ -16,62 +14,44 @@ namespace {
 
 // Every name gives its kernel, under that name, or the reason it is missing.
 TEST(PhiKernelLookup, EveryNameGivesItsKernelOrWhyNot) {
-  for (const char* name : TPhiKernel::kNames) {
+  for (const char* name : TPhiKernel::Kernels().Names()) {
     const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
-    EXPECT_EQ(TPhiKernel::Find(name), lookup.Kernel) << name;
-    if (lookup.Kernel) {
-      EXPECT_STREQ(lookup.Kernel->Name, name);
+    if (lookup.Variant) {
+      EXPECT_STREQ(lookup.Variant->Name, name);
       EXPECT_EQ(lookup.Unavailable, "") << name;
     } else {
       EXPECT_NE(lookup.Unavailable, "") << name;
       EXPECT_EQ(lookup.Unavailable.find("unknown"), std::string::npos) << name;
     }
   }
-  EXPECT_EQ(TPhiKernel::Find("scalar"), &TPhiKernel::Scalar());
+  EXPECT_EQ(TPhiKernel::Lookup("scalar").Variant, &TPhiKernel::Scalar());
 }
 
 TEST(PhiKernelLookup, UnknownNameGivesNoKernelAndTheKnownNames) {
   for (const char* name : {"", "avx", "AVX2", "avx512_exact ", "scalar,avx2"}) {
     const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
-    EXPECT_EQ(lookup.Kernel, nullptr) << '"' << name << '"';
+    EXPECT_EQ(lookup.Variant, nullptr) << '"' << name << '"';
     EXPECT_NE(lookup.Unavailable.find("unknown kernel"), std::string::npos) << lookup.Unavailable;
-    for (const char* known : TPhiKernel::kNames)
+    for (const char* known : TPhiKernel::Kernels().Names())
       EXPECT_NE(lookup.Unavailable.find(known), std::string::npos) << lookup.Unavailable;
   }
 }
 
-// Best() takes the first available kernel in the order exact AVX-512, SLEEF's AVX-512, exact
-// AVX2, SLEEF's AVX2, scalar, whatever the processor and the start-up check leave usable.
-TEST(PhiKernelChoice, FastestUsableKernelFirst) {
-  struct Case {
-    std::set<std::string_view> usable;
-    const char* chosen;
-  };
-  const Case cases[] = {
-      {{"avx512_exact", "avx512_sleef", "avx2_exact", "avx2_sleef", "scalar"}, "avx512_exact"},
-      // Exact AVX-512 fails its check: SLEEF's AVX-512 before exact AVX2.
-      {{"avx512_sleef", "avx2_exact", "avx2_sleef", "scalar"}, "avx512_sleef"},
-      // No SLEEF in the build.
-      {{"avx512_exact", "avx2_exact", "scalar"}, "avx512_exact"},
-      {{"avx2_exact", "scalar"}, "avx2_exact"},
-      // AVX2 only: the exact kernel before SLEEF's, SLEEF's where the exact one fails its check.
-      {{"avx2_exact", "avx2_sleef", "scalar"}, "avx2_exact"},
-      {{"avx2_sleef", "scalar"}, "avx2_sleef"},
-      {{"scalar"}, "scalar"},
-      {{}, "scalar"},
-  };
-  for (const Case& c : cases)
-    EXPECT_STREQ(
-        TPhiKernel::Fastest([&](std::string_view name) { return c.usable.contains(name); }),
-        c.chosen);
+// The order of choice: exact AVX-512, SLEEF's AVX-512 (before exact AVX2, where the exact
+// AVX-512 kernel fails its check), exact AVX2, SLEEF's AVX2, scalar.
+TEST(PhiKernelChoice, KernelsListedFastestFirst) {
+  const std::vector<std::string_view> expected = {"avx512_exact", "avx512_sleef", "avx2_exact",
+                                                  "avx2_sleef", "scalar"};
+  const std::vector<const char*> names = TPhiKernel::Kernels().Names();
+  EXPECT_EQ(std::vector<std::string_view>(names.begin(), names.end()), expected);
 }
 
 TEST(PhiKernelChoice, BestIsAvailableAndNoKernelBeforeItIs) {
   const TPhiKernel& best = TPhiKernel::Best();
-  EXPECT_EQ(TPhiKernel::Find(best.Name), &best);
-  for (const char* name : TPhiKernel::kNames) {
+  EXPECT_EQ(TPhiKernel::Lookup(best.Name).Variant, &best);
+  for (const char* name : TPhiKernel::Kernels().Names()) {
     if (name == std::string_view(best.Name)) break;
-    EXPECT_EQ(TPhiKernel::Find(name), nullptr) << name << " is faster than " << best.Name;
+    EXPECT_EQ(TPhiKernel::Lookup(name).Variant, nullptr) << name << " is faster than " << best.Name;
   }
 }
 
@@ -93,28 +73,34 @@ void PhiOneUlpOff(const float* x, double* phi, double* bound, int32_t n) {
     if (x[i] == gWrongAt) phi[i] = std::nextafter(phi[i], 0.0);
 }
 const TPhiKernel kOneUlpOff{"one_ulp_off", PhiOneUlpOff, nullptr, nullptr};
+// The scalar Phi under another name, checked as an exact kernel is.
+const TPhiKernel kScalarCopy{"scalar_copy", TPhiKernel::Scalar().PhiWithBound, nullptr, nullptr};
 
-// The check rejects a kernel wrong in a single value, wherever in the checked values it lies,
-// and names that value; it accepts the scalar kernel.
-TEST(PhiKernelLibraryCheck, RejectsAKernelOneUlpOffAtOneValue) {
+// A registry of the kernel, checked against the C library, before the scalar kernel.
+TVariantRegistry<TPhiKernel> CheckedBeforeScalar(const TPhiKernel& kernel) {
+  return {
+      "kernel",
+      {{kernel.Name, kernel, TPhiKernel::MismatchWithLibrary}, {"scalar", TPhiKernel::Scalar()}}};
+}
+
+// The check refuses a kernel wrong in a single value, wherever in the checked values it lies,
+// naming that value, and the choice passes over it; it accepts a kernel that is right.
+TEST(PhiKernelLibraryCheck, RefusesAKernelOneUlpOffAtOneValue) {
   const std::vector<float> x = TPhiKernel::LibraryCheckValues();
   for (size_t wrong : {size_t{0}, size_t{1}, x.size() / 2, x.size() - 2, x.size() - 1}) {
     gWrongAt = x[wrong];
-    const std::optional<float> found = TPhiKernel::FirstDifferenceFromLibrary(kOneUlpOff);
-    ASSERT_TRUE(found.has_value()) << "x = " << x[wrong];
-    EXPECT_EQ(*found, x[wrong]);
+    const TVariantRegistry<TPhiKernel> kernels = CheckedBeforeScalar(kOneUlpOff);
+    const TPhiKernelLookup lookup = kernels.Lookup(kOneUlpOff.Name);
+    EXPECT_EQ(lookup.Variant, nullptr) << "x = " << x[wrong];
+    char value[40];
+    std::snprintf(value, sizeof value, "x = %a ", static_cast<double>(x[wrong]));
+    EXPECT_NE(lookup.Unavailable.find(value), std::string::npos)
+        << lookup.Unavailable << " does not name " << value;
+    EXPECT_EQ(&kernels.Best(), &TPhiKernel::Scalar()) << "x = " << x[wrong];
   }
-  EXPECT_EQ(TPhiKernel::FirstDifferenceFromLibrary(TPhiKernel::Scalar()), std::nullopt);
-}
-
-TEST(RequiredKernels, SplitsAtCommasAndDropsEmptyItems) {
-  using kernelrequirement::SplitNames;
-  using TNames = std::vector<std::string>;
-  EXPECT_EQ(SplitNames(""), TNames{});
-  EXPECT_EQ(SplitNames("avx2"), TNames{"avx2"});
-  EXPECT_EQ(SplitNames("scalar,avx512_exact,avx2"), (TNames{"scalar", "avx512_exact", "avx2"}));
-  EXPECT_EQ(SplitNames(",avx2,,scalar,"), (TNames{"avx2", "scalar"}));
-  EXPECT_EQ(SplitNames("avx2, scalar"), (TNames{"avx2", " scalar"}));
+  const TVariantRegistry<TPhiKernel> kernels = CheckedBeforeScalar(kScalarCopy);
+  EXPECT_EQ(kernels.Lookup(kScalarCopy.Name).Variant, &kScalarCopy);
+  EXPECT_EQ(&kernels.Best(), &kScalarCopy);
 }
 
 }  // namespace

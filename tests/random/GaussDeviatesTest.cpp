@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <iterator>
+#include <cstdio>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GaussStreamCheck.h"
-#include "RequiredKernels.h"
+#include "VariantTest.h"
 #include "random/CRandom.h"
 #include "random/GaussDeviates.h"
 
@@ -40,34 +42,8 @@ TPlainRun PlainRun(uint32_t seed, int64_t skipped, int32_t count) {
   return run;
 }
 
-// LDPCSIM_REQUIRE_GAUSS: a comma-separated list of variant names that must run here; a listed
-// variant that this build or processor lacks fails instead of being skipped.
-constexpr const char* kRequireVariable = "LDPCSIM_REQUIRE_GAUSS";
-std::vector<std::string> RequiredVariants() {
-  const char* list = std::getenv(kRequireVariable);
-  return kernelrequirement::SplitNames(list ? list : "");
-}
-
 // Every variant, run where this processor and build have it and skipped (saying why) elsewhere.
-class GaussDeviatesVariant : public testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    const TGaussDeviatesLookup lookup = LookupGaussDeviates(GetParam());
-    Fill = lookup.Fill;
-    if (Fill) return;
-    const std::vector<std::string> required = RequiredVariants();
-    if (std::ranges::find(required, GetParam()) != required.end())
-      FAIL() << GetParam() << " is required by " << kRequireVariable << ": " << lookup.Unavailable;
-    GTEST_SKIP() << GetParam() << ": " << lookup.Unavailable;
-  }
-  TGaussDeviatesFill Fill = nullptr;
-};
-
-TEST(GaussDeviatesRequirement, NamesOnlyKnownVariants) {
-  for (const std::string& name : RequiredVariants())
-    EXPECT_NE(std::ranges::find(kGaussDeviatesVariants, name), std::end(kGaussDeviatesVariants))
-        << kRequireVariable << " names an unknown variant: " << name;
-}
+class GaussDeviatesVariant : public requiredvariants::TVariantTest<TGaussDeviatesKernel> {};
 
 // Each count is drawn in the pieces listed, one call each, from a generator that has already
 // drawn `skipped` deviates; deviates and final state must equal the plain loop's.
@@ -101,7 +77,7 @@ TEST_P(GaussDeviatesVariant, EqualsGaussCallsBitForBit) {
       std::vector<float> deviates(total);
       int32_t done = 0;
       for (const int32_t piece : c.Pieces) {
-        Fill(rng, deviates.data() + done, piece);
+        Variant().Fill(rng, deviates.data() + done, piece);
         done += piece;
       }
       const std::string where = "seed " + std::to_string(seed) + ", after " +
@@ -113,15 +89,81 @@ TEST_P(GaussDeviatesVariant, EqualsGaussCallsBitForBit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, GaussDeviatesVariant, testing::ValuesIn(kGaussDeviatesVariants),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Variants, GaussDeviatesVariant,
+                         requiredvariants::VariantNames<TGaussDeviatesKernel>(),
+                         requiredvariants::VariantName);
 
-TEST(GaussDeviates, UnknownVariantIsRefused) {
-  const TGaussDeviatesLookup lookup = LookupGaussDeviates("avx1024");
-  EXPECT_EQ(lookup.Fill, nullptr);
-  EXPECT_FALSE(lookup.Unavailable.empty());
+TEST(GaussDeviates, UnknownVariantIsRefusedWithTheKnownNames) {
+  const TGaussDeviatesLookup lookup = GaussDeviatesVariants().Lookup("avx1024");
+  EXPECT_EQ(lookup.Variant, nullptr);
+  EXPECT_NE(lookup.Unavailable.find("unknown variant"), std::string::npos) << lookup.Unavailable;
+  for (const char* known : GaussDeviatesVariants().Names())
+    EXPECT_NE(lookup.Unavailable.find(known), std::string::npos) << lookup.Unavailable;
+}
+
+// The vector variants before the plain loop, the wider first.
+TEST(GaussDeviates, VariantsListedFastestFirst) {
+  const std::vector<std::string_view> expected = {"avx512", "avx2", "plain"};
+  const std::vector<const char*> names = GaussDeviatesVariants().Names();
+  EXPECT_EQ(std::vector<std::string_view>(names.begin(), names.end()), expected);
+}
+
+// The start-up check covers s from the smallest normal float to 1, densely near 1 (where the
+// logarithm takes its other path), with x1 of both signs.
+TEST(GaussDeviatesCheck, PointsSpanTheNormalFloatsUpToOne) {
+  const TGaussCheckPoints points = GaussDeviatesCheckPoints();
+  ASSERT_EQ(points.X1.size(), points.S.size());
+  ASSERT_GT(points.S.size(), 10000u);
+  EXPECT_EQ(*std::ranges::min_element(points.S), std::numeric_limits<float>::min());
+  EXPECT_EQ(*std::ranges::max_element(points.S), 1.0f);
+  EXPECT_GT(std::ranges::count_if(points.S, [](float s) { return s >= 0.9375f; }), 200);
+  EXPECT_TRUE(std::ranges::any_of(points.X1, [](float x1) { return x1 < 0.0f; }));
+  EXPECT_TRUE(std::ranges::any_of(points.X1, [](float x1) { return x1 > 0.0f; }));
+}
+
+// A variant whose deviates are CRandom's except one ulp off at the check point gWrongAt.
+size_t gWrongAt;
+void DeviatesOneUlpOff(const float* x1, const float* s, float* out, int32_t n) {
+  const TGaussCheckPoints points = GaussDeviatesCheckPoints();
+  for (int32_t i = 0; i < n; ++i) {
+    out[i] = CRandom::DeviateOf({x1[i], s[i]});
+    if (x1[i] == points.X1[gWrongAt] && s[i] == points.S[gWrongAt])
+      out[i] = std::nextafter(out[i], std::numeric_limits<float>::infinity());
+  }
+}
+void DeviatesOfCRandom(const float* x1, const float* s, float* out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] = CRandom::DeviateOf({x1[i], s[i]});
+}
+const TGaussDeviatesKernel kOneUlpOff{GaussDeviatesPlain, DeviatesOneUlpOff};
+const TGaussDeviatesKernel kFaithful{GaussDeviatesPlain, DeviatesOfCRandom};
+const TGaussDeviatesKernel kPlain{GaussDeviatesPlain, nullptr};
+
+// A registry of the variant, checked against the C library, before the plain loop.
+TVariantRegistry<TGaussDeviatesKernel> CheckedBeforePlain(const TGaussDeviatesKernel& variant) {
+  return {"variant", {{"checked", variant, GaussDeviatesMismatch}, {"plain", kPlain}}};
+}
+
+// The check refuses a variant wrong in a single deviate, wherever among the check points it lies
+// (the first, the last at s = 1, near 1, and in between), naming that point, and the choice
+// passes over it; it accepts a variant that is right.
+TEST(GaussDeviatesCheck, RefusesAVariantOneUlpOffAtOnePoint) {
+  const TGaussCheckPoints points = GaussDeviatesCheckPoints();
+  const size_t count = points.S.size();
+  for (const size_t wrong : {size_t{0}, size_t{1}, count / 3, count - 20, count - 1}) {
+    gWrongAt = wrong;
+    const TVariantRegistry<TGaussDeviatesKernel> variants = CheckedBeforePlain(kOneUlpOff);
+    const TGaussDeviatesLookup lookup = variants.Lookup("checked");
+    EXPECT_EQ(lookup.Variant, nullptr) << "point " << wrong;
+    char point[80];
+    std::snprintf(point, sizeof point, "x1 = %a, s = %a ", static_cast<double>(points.X1[wrong]),
+                  static_cast<double>(points.S[wrong]));
+    EXPECT_NE(lookup.Unavailable.find(point), std::string::npos)
+        << lookup.Unavailable << " does not name " << point;
+    EXPECT_EQ(&variants.Best(), &kPlain) << "point " << wrong;
+  }
+  const TVariantRegistry<TGaussDeviatesKernel> variants = CheckedBeforePlain(kFaithful);
+  EXPECT_EQ(variants.Lookup("checked").Variant, &kFaithful);
+  EXPECT_EQ(&variants.Best(), &kFaithful);
 }
 
 }  // namespace

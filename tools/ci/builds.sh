@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The other builds CI makes besides the main one.
+#   tools/ci/builds.sh clang      everything with clang and -Werror, in build-clang (no test run:
+#                                 the GCC build runs them)
+#   tools/ci/builds.sh no-sleef   without SLEEF, in build-nosleef; the kernel tests run, and every
+#                                 kernel the processor can run without SLEEF is required
+# BUILD_DIR overrides the build directory.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+
+case "${1:-}" in
+  clang)
+    dir="${BUILD_DIR:-build-clang}"
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DLDPCSIM_WERROR=ON
+    cmake --build "$dir"
+    ;;
+  no-sleef)
+    dir="${BUILD_DIR:-build-nosleef}"
+    cmake -S . -B "$dir" -G Ninja -DLDPCSIM_WERROR=ON -DLDPCSIM_USE_SLEEF=OFF \
+      -DLDPCSIM_BUILD_BENCH=OFF -DLDPCSIM_USE_MPI=OFF
+    cmake --build "$dir" --target test_ldpc test_driver
+    eval "$(tools/ci/required-variants.sh --no-sleef)"
+    "$dir/tests/test_ldpc"
+    "$dir/tests/test_driver" --gtest_filter='Kernels/*:ParallelRun*'
+    ;;
+  *)
+    echo "usage: $0 clang|no-sleef" >&2
+    exit 2
+    ;;
+esac
