@@ -43,6 +43,7 @@ TGroupingOrder GroupingOrder(int32_t m) {
 
 TFastDecoder::TFastDecoder(const TLDPCBlockDecoder& code, const TPhiKernel& kernel)
     : PhiKernel(&kernel),
+      DecodeGroups(CheckGroupDecoderFor(kernel)),
       N(code.GetCodeLength()),
       K(code.GetDataLength()),
       M(code.GetCodeLength() - code.GetDataLength()) {
@@ -90,7 +91,7 @@ std::vector<int32_t> TFastDecoder::LayOutChecks(const TLDPCBlockDecoder& code,
   std::vector<int32_t> chunked;
   for (int32_t i = 0; i < M; i += TCheckGroups::kLanes) {
     const int32_t end = std::min(M, i + TCheckGroups::kLanes);
-    bool uniform = PhiKernel->DecodeCheckGroups != nullptr && end - i == TCheckGroups::kLanes;
+    bool uniform = DecodeGroups != nullptr && end - i == TCheckGroups::kLanes;
     for (int32_t k = i; k < end; ++k)
       uniform = uniform && code.GetCheckNode(order[k])[0] == TCheckGroups::kDegree;
     if (uniform)
@@ -139,7 +140,7 @@ std::vector<int32_t> TFastDecoder::LayOutChecks(const TLDPCBlockDecoder& code,
   Groups.Start = GroupStart.data();
   Groups.Bit = GroupBit.data();
   Groups.Consecutive = GroupConsecutive.data();
-  Groups.Message = Message.data() + chunkEdges;
+  GroupMessageStart = chunkEdges;
 
   // Chunks of the chunked checks, small enough for their work arrays to stay in cache.
   const int32_t chunkedCount = static_cast<int32_t>(chunked.size());
@@ -191,7 +192,8 @@ int32_t TFastDecoder::Decode(int32_t* out, const float* llr, int32_t iterations)
     while (run < iterations && !satisfied) {
       for (size_t chunk = 0; chunk + 1 < ChunkStart.size(); ++chunk)
         DecodeChunk(ChunkStart[chunk], ChunkStart[chunk + 1]);
-      if (Groups.Count > 0) PhiKernel->DecodeCheckGroups(Groups, Posterior.data());
+      if (Groups.Count > 0)
+        DecodeGroups(Groups, Posterior.data(), Message.data() + GroupMessageStart);
       SumPosteriors();
       ++run;
       satisfied = SyndromeIsZero();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "fastdecoder/CheckGroupDecoders.h"
+#include "fastdecoder/TCheckGroups.h"
 #include "phi/TPhiKernel.h"
 
 class TLDPCBlockDecoder;
@@ -38,6 +40,7 @@ class TFastDecoder {
   bool SyndromeIsZero() const;
 
   const TPhiKernel* PhiKernel;
+  TCheckGroupDecoder DecodeGroups;  // the kernel's, or null: then every check is chunked
   int32_t N;
   int32_t K;
   int32_t M;
@@ -48,6 +51,7 @@ class TFastDecoder {
   std::vector<int32_t> CheckStart;  // M + 1 offsets into EdgeBit
   std::vector<int32_t> EdgeBit;     // position of each edge's bit, edges in check order
   TCheckGroups Groups;
+  int32_t GroupMessageStart = 0;  // where the groups' messages start in Message
   std::vector<int32_t> GroupStart;
   std::vector<int32_t> GroupBit;
   std::vector<uint8_t> GroupConsecutive;

@@ -25,7 +25,7 @@ void ScalarPhiRounded(const float* x, float* out, int32_t n) {
   for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(checknode::Phi(x[i]));
 }
 
-const TPhiKernel kScalar{"scalar", ScalarPhiWithBound, ScalarPhiRounded, nullptr};
+const TPhiKernel kScalar{"scalar", ScalarPhiWithBound, ScalarPhiRounded};
 
 std::string UnknownName() {
   std::string reason = "unknown kernel (the kernels are";

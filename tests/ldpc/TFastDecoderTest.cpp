@@ -10,6 +10,7 @@
 
 #include "KernelTest.h"
 #include "NoisyBlocks.h"
+#include "fastdecoder/CheckGroupDecoders.h"
 #include "fastdecoder/TFastDecoder.h"
 
 using namespace ldpctest;
@@ -116,6 +117,17 @@ TEST_P(FastDecoder, NoIterationReturnsPreviousHardDecisions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, FastDecoder, KernelNames(), KernelName);
+
+// The equivalence tests cannot tell a kernel whose checks all go to the chunks from one that
+// decodes the groups: both give the plain decoder's values. Every vector kernel has its group
+// decoder; the scalar kernel has none.
+class CheckGroupDecoder : public kerneltest::TKernelTest {};
+
+TEST_P(CheckGroupDecoder, EveryVectorKernelHasOne) {
+  EXPECT_EQ(CheckGroupDecoderFor(Kernel()) != nullptr, std::string(Kernel().Name) != "scalar");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, CheckGroupDecoder, KernelNames(), KernelName);
 
 class PhiKernel : public kerneltest::TKernelTest {};
 

@@ -92,7 +92,7 @@ void PhiOneUlpOff(const float* x, double* phi, double* bound, int32_t n) {
   for (int32_t i = 0; i < n; ++i)
     if (x[i] == gWrongAt) phi[i] = std::nextafter(phi[i], 0.0);
 }
-const TPhiKernel kOneUlpOff{"one_ulp_off", PhiOneUlpOff, nullptr, nullptr};
+const TPhiKernel kOneUlpOff{"one_ulp_off", PhiOneUlpOff, nullptr};
 
 // The check rejects a kernel wrong in a single value, wherever in the checked values it lies,
 // and names that value; it accepts the scalar kernel.
