@@ -17,7 +17,7 @@
 // Does TWork in worker threads of this process, each with its own TBlockWorker. The threads
 // are started last, after every worker exists; when one cannot be started, those already
 // running are stopped and joined before the constructor throws. Work still queued when the
-// executor is destroyed is dropped.
+// executor is destroyed is dropped. The workers decode with one plan, built once here.
 class TThreadExecutor final : public TWorkExecutor {
  public:
   TThreadExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,
