@@ -1,8 +1,9 @@
-// Micro-benchmarks of the decoder: Phi alone, each batch Phi kernel, and one full decoding
-// iteration of a noisy block on the plain and the fast decoder. Fixed seeds.
+// Micro-benchmarks of the decoder: Phi alone, each batch Phi kernel, one full decoding iteration
+// of a noisy block on the plain and the fast decoder, and the fast decoder's plan. Fixed seeds.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "channel/CChannelAWGN_BPSK.h"
 #include "code/TLDPCBlockDecoder.h"
 #include "fastdecoder/TFastDecoder.h"
+#include "fastdecoder/TFastDecoderPlan.h"
 #include "phi/TPhiKernel.h"
 
 namespace {
@@ -84,19 +86,36 @@ void BM_FastDecoderIteration(benchmark::State& state, const char* name) {
   }
   const TPhiKernel* kernel = lookup.Variant;
   TLDPCBlockDecoder code;
-  TFastDecoder fast(code, *kernel);
+  TFastDecoder fast(std::make_shared<const TFastDecoderPlan>(code, *kernel));
   const auto llr = NoisyLlrs(code);
   std::vector<int32_t> out(code.GetDataLength());
   // Ten iterations per pass, so the per-call set-up weighs as in a real decode.
   for (auto _ : state) fast.Decode(out.data(), llr.data(), 10);
   state.SetItemsProcessed(state.iterations() * 10);
 }
-// Both benchmarks for every kernel name, in the order of choice.
+// The plan a run builds once and its workers share.
+void BM_FastDecoderPlan(benchmark::State& state, const char* name) {
+  const TPhiKernelLookup lookup = TPhiKernel::Lookup(name);
+  if (!lookup.Variant) {
+    state.SkipWithError(lookup.Unavailable.c_str());
+    return;
+  }
+  TLDPCBlockDecoder code;
+  for (auto _ : state) {
+    const TFastDecoderPlan plan(code, *lookup.Variant);
+    benchmark::DoNotOptimize(&plan);
+  }
+}
+
+// The benchmarks of the fast path for every kernel name, in the order of choice.
 const bool kKernelBenchmarks = [] {
   for (const char* name : TPhiKernel::Kernels().Names()) {
     benchmark::RegisterBenchmark(("BM_PhiKernel/" + std::string(name)).c_str(), BM_PhiKernel, name);
     benchmark::RegisterBenchmark(("BM_FastDecoderIteration/" + std::string(name)).c_str(),
                                  BM_FastDecoderIteration, name)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_FastDecoderPlan/" + std::string(name)).c_str(),
+                                 BM_FastDecoderPlan, name)
         ->Unit(benchmark::kMillisecond);
   }
   return true;

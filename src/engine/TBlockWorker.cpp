@@ -1,16 +1,19 @@
 #include "engine/TBlockWorker.h"
 
+#include <utility>
+
 #include "code/TLDPCBlockDecoder.h"
 #include "engine/BlockSteps.h"
 #include "random/PolarSkip.h"
 
-TBlockWorker::TBlockWorker(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,
+TBlockWorker::TBlockWorker(const TLDPCBlockDecoder& code,
+                           std::shared_ptr<const TFastDecoderPlan> plan, int32_t kst,
                            int32_t iterations)
     : Code(code),
       K(code.GetDataLength()),
       Iterations(iterations),
       NoiseStream(static_cast<uint32_t>(kst)),
-      Decoder(code, kernel),
+      Decoder(std::move(plan)),
       InfoBits(K),
       CodeBits(code.GetCodeLength()),
       DecodedBits(K),

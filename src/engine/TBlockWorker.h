@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "channel/CChannelAWGN_BPSK.h"
@@ -14,11 +15,12 @@ class TLDPCBlockDecoder;
 // Does one TWork at a time with its own channel, decoder and buffers. A block is made from its
 // number alone, exactly as the sequential loop makes it: the information bits from the
 // generator state the work carries, the noise from the deviate where the block's noise starts,
-// found from the chunk and the count of deviates to skip in it.
+// found from the chunk and the count of deviates to skip in it. The decoder's plan may be shared
+// with other workers.
 class TBlockWorker {
  public:
-  TBlockWorker(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,
-               int32_t iterations);
+  TBlockWorker(const TLDPCBlockDecoder& code, std::shared_ptr<const TFastDecoderPlan> plan,
+               int32_t kst, int32_t iterations);
 
   TWorkDone Do(const TWork& work);
 

@@ -5,8 +5,9 @@
 TThreadExecutor::TThreadExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kernel,
                                  int32_t kst, int32_t iterations, int32_t threads,
                                  const TEngineOptions::TThreadStarter& startThread) {
+  const auto plan = std::make_shared<const TFastDecoderPlan>(code, kernel);
   for (int32_t t = 0; t < threads; ++t)
-    Workers.push_back(std::make_unique<TBlockWorker>(code, kernel, kst, iterations));
+    Workers.push_back(std::make_unique<TBlockWorker>(code, plan, kst, iterations));
   Threads.reserve(Workers.size());
   try {
     for (const auto& worker : Workers)

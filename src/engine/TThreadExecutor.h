@@ -21,7 +21,7 @@
 // running are stopped and joined before the constructor throws TThreadStartFailure. An exception
 // thrown by a worker's TWork stops every worker and is thrown again by the next Receive or
 // TryReceive on the coordinating thread. Work still queued when the executor is destroyed is
-// dropped.
+// dropped. The workers decode with one plan, built once here.
 class TThreadExecutor final : public TWorkExecutor {
  public:
   TThreadExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,

@@ -1,9 +1,11 @@
 #include "mpi/RankFingerprint.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "code/TLDPCBlockDecoder.h"
 #include "engine/TBlockWorker.h"
+#include "fastdecoder/TFastDecoderPlan.h"
 #include "phi/TPhiKernel.h"
 
 #ifndef LDPCSIM_BUILD_TAG
@@ -14,7 +16,8 @@ std::string RankFingerprint() {
   constexpr int32_t kSeed = 0;
   constexpr int32_t kIterations = 2;
   TLDPCBlockDecoder code;
-  TBlockWorker worker(code, TPhiKernel::Best(), kSeed, kIterations);
+  TBlockWorker worker(code, std::make_shared<const TFastDecoderPlan>(code, TPhiKernel::Best()),
+                      kSeed, kIterations);
   TWork block;
   block.Kind = TWork::kMakeBlock;
   block.Rand15State = 1;

@@ -24,7 +24,7 @@ void ScalarPhiRounded(const float* x, float* out, int32_t n) {
   for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(checknode::Phi(x[i]));
 }
 
-const TPhiKernel kScalar{"scalar", ScalarPhiWithBound, ScalarPhiRounded, nullptr};
+const TPhiKernel kScalar{"scalar", ScalarPhiWithBound, ScalarPhiRounded};
 
 // Each vector kernel as this build has it.
 using TBuild = TVariantRegistry<TPhiKernel>::TBuild;

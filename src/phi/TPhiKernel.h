@@ -7,20 +7,6 @@
 
 #include "simd/TVariantRegistry.h"
 
-// Eight checks of degree 7 decoded side by side, one check per lane: bit and message of slot j,
-// lane l of group g at [Start[g] + j * SlotStride + l]. Bit j of Consecutive[g] is set where the
-// bits of slot j are consecutive (the bit of lane l is that of lane 0 plus l).
-struct TCheckGroups {
-  static constexpr int32_t kLanes = 8;
-  static constexpr int32_t kDegree = 7;
-  int32_t Count = 0;
-  int32_t SlotStride = kLanes;
-  const int32_t* Start = nullptr;
-  const int32_t* Bit = nullptr;
-  const uint8_t* Consecutive = nullptr;
-  float* Message = nullptr;
-};
-
 struct TPhiKernel;
 
 // A kernel looked up by name: the kernel, or why this build or processor has none of that name.
@@ -40,10 +26,6 @@ struct TPhiKernel {
   void (*PhiWithBound)(const float* x, double* phi, double* bound, int32_t n);
   // out[i] = single-precision value of the C library's Phi(x[i]).
   void (*PhiRounded)(const float* x, float* out, int32_t n);
-  // Null, or one iteration's check pass and message update for every check of the groups:
-  // reads the previous posteriors and writes the new messages, with the same values as the
-  // scalar decoder (the vector kernels).
-  void (*DecodeCheckGroups)(const TCheckGroups& groups, const float* posterior);
 
   // Every kernel, fastest first: exact AVX-512, SLEEF's AVX-512, exact AVX2, SLEEF's AVX2,
   // scalar. An exact kernel runs only where it matches the C library (MismatchWithLibrary).

@@ -5,12 +5,15 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "NoisyBlocks.h"
 #include "VariantTest.h"
+#include "fastdecoder/CheckGroupDecoders.h"
 #include "fastdecoder/TFastDecoder.h"
+#include "fastdecoder/TFastDecoderPlan.h"
 
 using namespace ldpctest;
 
@@ -75,7 +78,7 @@ std::map<std::pair<size_t, int32_t>, std::vector<int32_t>> FastDecoder::plainDec
 // The plain decoder run for exactly n iterations gives the same bits as the fast decoder capped
 // at n; where the fast decoder stopped early, more iterations change nothing.
 TEST_P(FastDecoder, MatchesPlainDecoderOnNoisyBlocks) {
-  TFastDecoder fast(*code, Variant());
+  TFastDecoder fast(std::make_shared<const TFastDecoderPlan>(*code, Variant()));
   for (size_t b = 0; b < std::size(kNoisyCases); ++b) {
     const TNoisyCase& c = kNoisyCases[b];
     std::vector<int32_t> out(kK);
@@ -91,7 +94,7 @@ TEST_P(FastDecoder, MatchesPlainDecoderOnNoisyBlocks) {
 }
 
 TEST_P(FastDecoder, MatchesPlainDecoderOnSpecialValues) {
-  TFastDecoder fast(*code, Variant());
+  TFastDecoder fast(std::make_shared<const TFastDecoderPlan>(*code, Variant()));
   for (int32_t iterations : {1, 3}) {
     std::vector<int32_t> out(kK);
     fast.Decode(out.data(), blocks[kSpecialValues].Llr.data(), iterations);
@@ -103,7 +106,7 @@ TEST_P(FastDecoder, MatchesPlainDecoderOnSpecialValues) {
 }
 
 TEST_P(FastDecoder, NoIterationReturnsPreviousHardDecisions) {
-  TFastDecoder fast(*code, Variant());
+  TFastDecoder fast(std::make_shared<const TFastDecoderPlan>(*code, Variant()));
   std::vector<int32_t> out(kK, 7);
   std::vector<int32_t> word(kN);
   code->Encode(std::vector<int32_t>(kK, 1).data(), word.data());
@@ -115,6 +118,49 @@ TEST_P(FastDecoder, NoIterationReturnsPreviousHardDecisions) {
   fast.Decode(out.data(), std::vector<float>(kN, 4.0f).data(), -1);
   EXPECT_EQ(out, std::vector<int32_t>(kK, 1));
 }
+
+// Decoders that share a plan keep their own state: two threads, each with its own decoder on one
+// plan, decode the first two noisy blocks in turn at the same time (one starting with each), and
+// every decode gives the plain decoder's bits.
+TEST_P(FastDecoder, DecodersSharingAPlanMatchPlainDecoder) {
+  constexpr size_t kDecoders = 2;
+  constexpr size_t kDecodesEach = 4;
+  struct TDecode {
+    size_t Block = 0;
+    int32_t Run = 0;
+    std::vector<int32_t> Out = std::vector<int32_t>(kK);
+  };
+  std::vector<std::vector<TDecode>> decodes(kDecoders, std::vector<TDecode>(kDecodesEach));
+  {
+    const auto plan = std::make_shared<const TFastDecoderPlan>(*code, Variant());
+    std::vector<std::jthread> threads;
+    for (size_t d = 0; d < kDecoders; ++d)
+      threads.emplace_back([&plan, &decodes, d] {
+        TFastDecoder fast(plan);
+        for (size_t i = 0; i < kDecodesEach; ++i) {
+          TDecode& decode = decodes[d][i];
+          decode.Block = (d + i) % kDecoders;
+          decode.Run = fast.Decode(decode.Out.data(), blocks[decode.Block].Llr.data(),
+                                   kNoisyCases[decode.Block].iterations);
+        }
+      });
+  }
+  for (size_t d = 0; d < kDecoders; ++d)
+    for (size_t i = 0; i < kDecodesEach; ++i)
+      EXPECT_EQ(decodes[d][i].Out, Plain(decodes[d][i].Block, decodes[d][i].Run))
+          << "decoder " << d << ", decode " << i;
+}
+
+// The equivalence tests cannot tell a kernel whose checks all go to the chunks from one that
+// decodes the groups: both give the plain decoder's values. Every vector kernel has its group
+// decoder; the scalar kernel has none.
+class CheckGroupDecoder : public TVariantTest<TPhiKernel> {};
+
+TEST_P(CheckGroupDecoder, EveryVectorKernelHasOne) {
+  EXPECT_EQ(CheckGroupDecoderFor(Variant()) != nullptr, std::string(Variant().Name) != "scalar");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, CheckGroupDecoder, VariantNames<TPhiKernel>(), VariantName);
 
 INSTANTIATE_TEST_SUITE_P(Kernels, FastDecoder, VariantNames<TPhiKernel>(), VariantName);
 

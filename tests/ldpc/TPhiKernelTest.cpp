@@ -72,9 +72,9 @@ void PhiOneUlpOff(const float* x, double* phi, double* bound, int32_t n) {
   for (int32_t i = 0; i < n; ++i)
     if (x[i] == gWrongAt) phi[i] = std::nextafter(phi[i], 0.0);
 }
-const TPhiKernel kOneUlpOff{"one_ulp_off", PhiOneUlpOff, nullptr, nullptr};
+const TPhiKernel kOneUlpOff{"one_ulp_off", PhiOneUlpOff, nullptr};
 // The scalar Phi under another name, checked as an exact kernel is.
-const TPhiKernel kScalarCopy{"scalar_copy", TPhiKernel::Scalar().PhiWithBound, nullptr, nullptr};
+const TPhiKernel kScalarCopy{"scalar_copy", TPhiKernel::Scalar().PhiWithBound, nullptr};
 
 // A registry of the kernel, checked against the C library, before the scalar kernel.
 TVariantRegistry<TPhiKernel> CheckedBeforeScalar(const TPhiKernel& kernel) {

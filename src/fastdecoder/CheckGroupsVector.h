@@ -2,15 +2,15 @@
 
 // The check groups (TCheckGroups) decoded side by side, eight checks in the eight lanes of AVX
 // single-precision vectors, with the doubles of the sums in eight lanes of the kernel's width:
-// one __m512d (AVX-512) or two __m256d (AVX2). Include only from a kernel built for its width;
-// everything here is local to that kernel.
+// one __m512d (AVX-512) or two __m256d (AVX2). Include only from a group decoder built for its
+// width; everything here is local to that decoder.
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cstdint>
 
 #include "checknode/CheckNodeArithmetic.h"
-#include "phi/TPhiKernel.h"
+#include "fastdecoder/TCheckGroups.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ constexpr int32_t kBatchGroups = 16;
 // TLanes::TOps (with its bound, for SettledSum); TBatchPhi evaluates Phi of many values at once,
 // with the same values.
 template <class TLanes, class TPhi, class TBatchPhi>
-void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior) {
+void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior, float* messages) {
   using TOps = typename TLanes::TOps;
   const __m256 zero = _mm256_setzero_ps();
   const __m256 signBit = _mm256_set1_ps(-0.0f);
@@ -76,7 +76,7 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior) {
 
     for (int32_t b = 0; b < count; ++b) {
       const int32_t* bit = groups.Bit + groups.Start[first + b];
-      const float* message = groups.Message + groups.Start[first + b];
+      const float* message = messages + groups.Start[first + b];
       // Sign product of the values t, zero counting as negative: a lane stays positive while
       // the number of non-positive t is even.
       __m256 sign = allOnes;
@@ -128,7 +128,7 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior) {
     TBatchPhi::PhiRounded(&argument[0][0][0], &magnitude[0][0][0], values);
 
     for (int32_t b = 0; b < count; ++b) {
-      float* message = groups.Message + groups.Start[first + b];
+      float* message = messages + groups.Start[first + b];
       const __m256 sumPositive = _mm256_cmp_ps(_mm256_load_ps(total[b]), zero, _CMP_GT_OQ);
       for (int j = 0; j < kSlots; ++j) {
         const __m256 tj = _mm256_load_ps(t[b][j]);
