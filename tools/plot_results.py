@@ -77,6 +77,30 @@ def parse_number(text):
 def parse_result_file(path):
     """Parse one result file (or a saved console log of the same run).
 
+    The lines, as printf forms (ldpcsim prints and reads them back with the
+    layouts of src/report/ReportFormat.cpp):
+
+      file     = header start point* [prompt]
+      header   = "DVB-S2 Low-%s Parity-Check Codes Simulator\\n"
+                 "Channel parameters:\\n"
+                 "  Channel with AWGN and BPSK\\n"
+                 "LDPC parameters:\\n"
+                 "  Code length %d, data length %d, code rate %.2f\\n"
+                 "  Sum-product decoding with %d iteration \\n"
+                 "\\n"
+      start    = "Start time: %.19s.%03hu\\n"
+      point    = "EbN0=%.2f (EsN0=%.2f)\\n" report*
+      report   = mark "Blocks = %d Bits = %d ChErr = %d, LDPCErr = %d, LDPCBLErr = %d\\n"
+                 mark "ChBER = %.2e LDPCBER = %.2e LDPCFER = %.2e\\n"
+                 mark "Modeling time: %ld.%03ld s\\n"
+                 mark "Decoding speed: %6.2f kbps\\n"
+                 "\\n"
+      mark     = "  --" (progress report) | "  " (final report, the last of a point)
+      prompt   = "strike any key to exit" (console log only)
+
+    %s in the header is "Density" on the console and "density" in the file.
+    Rates and speeds may read nan, -nan or inf.
+
     A point whose final report is missing (the run was stopped) takes the
     counts of its last progress report and is marked partial. Raises
     ResultFormatError for a line that does not fit the layout, OSError when the

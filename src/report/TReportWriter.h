@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/TPointCounters.h"
+#include "report/ReportFormat.h"
 #include "report/TClock.h"
 #include "report/TResultFile.h"
 
@@ -29,20 +30,15 @@ class TReportWriter {
   // result file.
   void WriteReport(bool progress, const TPointCounters& counters, const TClockReading& reference);
 
-  // The header as the console (`console`) or the result file shows it, the text of a point line,
-  // and of a report's counts and rates lines, line ends included.
-  static std::string HeaderText(bool console, int32_t codeLength, int32_t dataLength,
-                                float codeRate, int32_t iterations);
-  static std::string PointLine(float ebN0, float esN0);
-  static std::string CountsLine(bool progress, const TPointCounters& counters);
-  static std::string RatesLine(bool progress, const TPointCounters& counters);
+  // A report's rates line for these counters: ChErr / ChBits, LDPCErr / Bits and
+  // LDPCBLErr / Blocks, in double.
+  static TRatesLine RatesOf(bool progress, const TPointCounters& counters);
 
   // Information kbit/s: (bits / (ms / 1000 + s)) / 1000, in that order.
   static double DecodingSpeed(int32_t bits, const TElapsed& elapsed);
 
  private:
-  template <class... Args>
-  void ToFile(const char* format, Args... args);
+  void ToFile(const std::string& text);
 
   FILE* Console;
   TResultFile* File;

@@ -1,9 +1,9 @@
 #include "run/TCheckpoint.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "engine/BlockLimit.h"
+#include "report/ReportFormat.h"
 #include "report/TReportWriter.h"
 #include "run/TSweep.h"
 
@@ -28,24 +28,11 @@ struct TLines {
   std::vector<int64_t> Starts;
 };
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-// "PREFIX%ld.%03ld SUFFIX\n"-like lines: the prefix, digits, the rest as given.
-bool IsTimeLine(std::string_view line, bool progress) {
-  const std::string_view prefix = progress ? "  --Modeling time: " : "  Modeling time: ";
-  if (!StartsWith(line, prefix) || line.size() < prefix.size() + 8) return false;
-  const std::string_view value = line.substr(prefix.size(), line.size() - prefix.size() - 3);
-  const size_t dot = value.find('.');
-  return line.substr(line.size() - 3) == " s\n" && dot != std::string_view::npos && dot > 0 &&
-         value.size() == dot + 4 && value.find_first_not_of("-0123456789.") == std::string::npos;
-}
-
-bool IsSpeedLine(std::string_view line, bool progress) {
-  const std::string_view prefix = progress ? "  --Decoding speed: " : "  Decoding speed: ";
-  return StartsWith(line, prefix) && line.size() >= prefix.size() + 6 + 6 &&
-         line.substr(line.size() - 6) == " kbps\n";
+// Whether `text` is a line of this kind as the program writes it, in a progress report or not.
+template <class Line>
+bool IsWritten(std::string_view text, bool progress) {
+  const auto line = ParseReportLine<Line>(text);
+  return line && line->Exact && line->Values.Progress == progress;
 }
 
 // Whether a report with counters `n` can follow one with `before` in the same point of a run
@@ -83,8 +70,8 @@ std::variant<TCheckpoint, std::string> ReadCheckpoint(std::string_view text,
   const TLines lines(text);
   TCheckpoint checkpoint;
   // The header: six lines and an empty one, written at once.
-  const std::string header = TReportWriter::HeaderText(false, code.CodeLength, code.DataLength,
-                                                       code.CodeRate, code.Iterations);
+  const std::string header = FormatReportLine(
+      THeader{false, code.CodeLength, code.DataLength, code.CodeRate, code.Iterations});
   const TLines headerLines(header);
   for (size_t i = 0; i < headerLines.Count(); ++i) {
     if (i == lines.Count()) return checkpoint;  // cut inside the header: start anew
@@ -95,7 +82,8 @@ std::variant<TCheckpoint, std::string> ReadCheckpoint(std::string_view text,
   size_t next = headerLines.Count();
   checkpoint.KeepBytes = next == 0 ? 0 : lines.End(next - 1);
   if (next == lines.Count()) return checkpoint;
-  if (!StartsWith(lines.Lines[next], "Start time: ")) return At(next, "is not the start time");
+  const auto startTime = ParseReportLine<TStartTimeLine>(lines.Lines[next]);
+  if (!startTime || !startTime->Exact) return At(next, "is not the start time");
   checkpoint.HasStartTime = true;
   checkpoint.KeepBytes = lines.End(next++);
 
@@ -103,7 +91,7 @@ std::variant<TCheckpoint, std::string> ReadCheckpoint(std::string_view text,
   TSweep sweep(params, code.CodeRate);
   for (int32_t point = 0; next < lines.Count(); ++point) {
     if (sweep.Done()) return At(next, "is past the last point of this param.dat's sweep");
-    const std::string pointLine = TReportWriter::PointLine(sweep.EbN0(), sweep.EsN0());
+    const std::string pointLine = FormatReportLine(TPointLine{sweep.EbN0(), sweep.EsN0()});
     if (lines.Lines[next] != pointLine)
       return At(next, "is not this param.dat's next point line, " +
                           pointLine.substr(0, pointLine.size() - 1));
@@ -113,24 +101,23 @@ std::variant<TCheckpoint, std::string> ReadCheckpoint(std::string_view text,
     checkpoint.KeepBytes = lines.End(next++);
     bool pointEnded = false;
     while (!pointEnded && next + 5 <= lines.Count()) {
-      const std::string_view countsLine = lines.Lines[next];
-      const bool progress = StartsWith(countsLine, "  --");
-      TPointCounters n;
-      if (std::sscanf(std::string(countsLine).c_str(),
-                      progress
-                          ? "  --Blocks = %d Bits = %d ChErr = %d, LDPCErr = %d, LDPCBLErr = %d"
-                          : "  Blocks = %d Bits = %d ChErr = %d, LDPCErr = %d, LDPCBLErr = %d",
-                      &n.Blocks, &n.Bits, &n.ChErr, &n.LDPCErr, &n.LDPCBLErr) != 5)
-        return At(next, "is not the counts line of a report");
-      if (n.Blocks < 0 || n.Blocks > limit)
+      const auto counts = ParseReportLine<TCountsLine>(lines.Lines[next]);
+      if (!counts) return At(next, "is not the counts line of a report");
+      const TCountsLine& c = counts->Values;
+      const bool progress = c.Progress;
+      if (c.Blocks > limit)
         return At(next, "holds more blocks than this param.dat's volume allows");
-      if (n.ChErr < 0 || n.LDPCErr < 0 || n.LDPCBLErr < 0)
-        return At(next, "holds a negative count");
-      n.ChBits = n.Blocks * code.CodeLength;
-      if (countsLine != TReportWriter::CountsLine(progress, n) ||
-          lines.Lines[next + 1] != TReportWriter::RatesLine(progress, n) ||
-          !IsTimeLine(lines.Lines[next + 2], progress) ||
-          !IsSpeedLine(lines.Lines[next + 3], progress) || lines.Lines[next + 4] != "\n")
+      const TPointCounters n{.Blocks = c.Blocks,
+                             .Bits = c.Bits,
+                             .ChBits = c.Blocks * code.CodeLength,
+                             .ChErr = c.ChErr,
+                             .LDPCErr = c.LDPCErr,
+                             .LDPCBLErr = c.LDPCBLErr};
+      if (!counts->Exact ||
+          lines.Lines[next + 1] != FormatReportLine(TReportWriter::RatesOf(progress, n)) ||
+          !IsWritten<TTimeLine>(lines.Lines[next + 2], progress) ||
+          !IsWritten<TSpeedLine>(lines.Lines[next + 3], progress) ||
+          lines.Lines[next + 4] != kReportEnd)
         return At(next, "starts a damaged report");
       if (!FollowsRules(checkpoint.Counters, n, progress, params, limit, code.DataLength))
         return At(next, "holds counts that this param.dat's run cannot reach");

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "engine/BlockLimit.h"
 #include "random/TRand15.h"
+#include "report/ReportFormat.h"
 #include "report/TClock.h"
 #include "report/TReportWriter.h"
 
@@ -14,11 +14,6 @@ namespace {
 TEST(Rand15, FirstDrawsOfARun) {
   TRand15 r;
   for (int32_t expected : {41, 18467, 6334, 26500, 19169}) EXPECT_EQ(r.Next(), expected);
-}
-
-TEST(Rand15, InformationBitIsOneFromHalfTheRange) {
-  EXPECT_FALSE(16383 / 32767.0 > 0.5);
-  EXPECT_TRUE(16384 / 32767.0 > 0.5);
 }
 
 TEST(Clock, ElapsedBorrowsMilliseconds) {
@@ -42,15 +37,14 @@ TEST(Clock, SpeedAndItsPrintedForm) {
     TElapsed elapsed;
     const char* text;
   };
-  const Case cases[] = {{518400, {11, 15}, " 47.06"},
-                        {5500, {1, 0}, "  5.50"},
-                        {1234570, {1, 0}, "1234.57"},
-                        {518400, {0, 0}, "   inf"}};
-  for (const auto& c : cases) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%6.2f", TReportWriter::DecodingSpeed(c.bits, c.elapsed));
-    EXPECT_STREQ(text, c.text);
-  }
+  const Case cases[] = {{518400, {11, 15}, "  Decoding speed:  47.06 kbps\n"},
+                        {5500, {1, 0}, "  Decoding speed:   5.50 kbps\n"},
+                        {1234570, {1, 0}, "  Decoding speed: 1234.57 kbps\n"},
+                        {518400, {0, 0}, "  Decoding speed:    inf kbps\n"},
+                        {0, {0, 0}, "  Decoding speed:    nan kbps\n"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatReportLine(TSpeedLine{false, TReportWriter::DecodingSpeed(c.bits, c.elapsed)}),
+              c.text);
 }
 
 TEST(Clock, CalendarTextHasTwoDigitDay) {
@@ -66,10 +60,8 @@ TEST(Clock, CalendarTextHasTwoDigitDay) {
   char text[25];
   CalendarText(reading, text);
   EXPECT_STREQ(text, "Sat Mar 01 09:05:07 2025");
-  char line[64];
-  std::snprintf(line, sizeof line, "Start time: %.19s.%03hu", text,
-                static_cast<unsigned short>(reading.Milliseconds));
-  EXPECT_STREQ(line, "Start time: Sat Mar 01 09:05:07.042");
+  EXPECT_EQ(FormatReportLine(TStartTimeLine{text, reading.Milliseconds}),
+            "Start time: Sat Mar 01 09:05:07.042\n");
 }
 
 TEST(BlockLimit, VolumeAndCounterRange) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -71,9 +72,10 @@ struct TRequired {
   std::string NotRequired;  // stderr
 };
 TRequired RequiredFor(const std::string& cpuinfo, const std::string& options) {
-  const std::string dir = testing::TempDir();
-  const std::string cpuinfoFile = dir + "required_variants_cpuinfo";
-  const std::string errorFile = dir + "required_variants_stderr";
+  // Named by process: ctest runs the tests of this file side by side.
+  const std::string stem = testing::TempDir() + "required_variants_" + std::to_string(getpid());
+  const std::string cpuinfoFile = stem + "_cpuinfo";
+  const std::string errorFile = stem + "_stderr";
   std::ofstream(cpuinfoFile) << cpuinfo;
   const std::string command = "bash " LDPCSIM_SOURCE_DIR
                               "/tools/ci/required-variants.sh --cpuinfo " +
@@ -86,6 +88,8 @@ TRequired RequiredFor(const std::string& cpuinfo, const std::string& options) {
   EXPECT_EQ(pclose(pipe), 0) << command;
   std::ifstream errors(errorFile);
   required.NotRequired.assign(std::istreambuf_iterator<char>(errors), {});
+  std::remove(cpuinfoFile.c_str());
+  std::remove(errorFile.c_str());
   return required;
 }
 

@@ -11,7 +11,7 @@ import unittest
 from pathlib import Path
 
 TOOL = Path(__file__).resolve().parents[2] / "tools" / "plot_results.py"
-FIXTURES = Path(__file__).resolve().parent / "fixtures"
+FIXTURES = Path(__file__).resolve().parents[1] / "fixtures" / "reports"
 sys.path.insert(0, str(TOOL.parent))
 
 import plot_results  # noqa: E402

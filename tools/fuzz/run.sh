@@ -18,7 +18,8 @@ case "$target" in
     ;;
   read_checkpoint)
     sources=("$root/src/run/TCheckpoint.cpp" "$root/src/report/TReportWriter.cpp"
-      "$root/src/run/TSweep.cpp" "$root/src/report/TClock.cpp" "$root/src/report/TResultFile.cpp")
+      "$root/src/run/TSweep.cpp" "$root/src/report/TClock.cpp" "$root/src/report/TResultFile.cpp"
+      "$root/src/report/ReportFormat.cpp")
     corpus="$here/checkpoint_corpus"
     max_len=16384
     ;;
