@@ -18,6 +18,11 @@ uint32_t Stepped(uint32_t state, uint64_t draws) {
   return rand15.GetState();
 }
 
+TEST(Rand15, FirstDrawsOfARun) {
+  TRand15 r;
+  for (int32_t expected : {41, 18467, 6334, 26500, 19169}) EXPECT_EQ(r.Next(), expected);
+}
+
 TEST(Rand15Jump, EqualsDrawingOneByOne) {
   for (const uint32_t start : {1u, 0u, 0xFFFFFFFFu, 0x9E3779B9u}) {
     for (const uint64_t draws : {uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{3}, kInfoBits,

@@ -18,10 +18,10 @@ case "${1:-}" in
     dir="${BUILD_DIR:-build-nosleef}"
     cmake -S . -B "$dir" -G Ninja -DLDPCSIM_WERROR=ON -DLDPCSIM_USE_SLEEF=OFF \
       -DLDPCSIM_BUILD_BENCH=OFF -DLDPCSIM_USE_MPI=OFF
-    cmake --build "$dir" --target test_ldpc test_driver
+    cmake --build "$dir" --target test_ldpc test_run
     eval "$(tools/ci/required-variants.sh --no-sleef)"
     "$dir/tests/test_ldpc"
-    "$dir/tests/test_driver" --gtest_filter='Kernels/*:ParallelRun*'
+    "$dir/tests/test_run" --gtest_filter='Kernels/*:ParallelRun*'
     ;;
   *)
     echo "usage: $0 clang|no-sleef" >&2

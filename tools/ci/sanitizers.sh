@@ -3,7 +3,7 @@
 #   tools/ci/sanitizers.sh address   AddressSanitizer and UndefinedBehaviorSanitizer (Debug, -O1), every
 #                                    test, in build-asan
 #   tools/ci/sanitizers.sh thread    ThreadSanitizer (optimised, with debug information), the
-#                                    parallel-run tests of test_driver, in build-tsan
+#                                    parallel-run tests of test_run, in build-tsan
 # BUILD_DIR overrides the build directory.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
@@ -29,11 +29,11 @@ case "${1:-}" in
     fixed=()
     if setarch "$(uname -m)" -R true 2> /dev/null; then fixed=(setarch "$(uname -m)" -R); fi
     cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLDPCSIM_SANITIZE=thread
-    "${fixed[@]}" cmake --build "$dir" --target test_driver
+    "${fixed[@]}" cmake --build "$dir" --target test_run
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     # Parameterised suites carry their instantiation name before the "/". No matching test
     # passes too.
-    "${fixed[@]}" "$dir/tests/test_driver" --gtest_filter='ParallelRun*:*/ParallelRun*'
+    "${fixed[@]}" "$dir/tests/test_run" --gtest_filter='ParallelRun*:*/ParallelRun*'
     ;;
   *)
     echo "usage: $0 address|thread" >&2

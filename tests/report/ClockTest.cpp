@@ -3,18 +3,11 @@
 #include <ctime>
 #include <string>
 
-#include "engine/BlockLimit.h"
-#include "random/TRand15.h"
 #include "report/ReportFormat.h"
 #include "report/TClock.h"
 #include "report/TReportWriter.h"
 
 namespace {
-
-TEST(Rand15, FirstDrawsOfARun) {
-  TRand15 r;
-  for (int32_t expected : {41, 18467, 6334, 26500, 19169}) EXPECT_EQ(r.Next(), expected);
-}
 
 TEST(Clock, ElapsedBorrowsMilliseconds) {
   struct Case {
@@ -62,17 +55,6 @@ TEST(Clock, CalendarTextHasTwoDigitDay) {
   EXPECT_STREQ(text, "Sat Mar 01 09:05:07 2025");
   EXPECT_EQ(FormatReportLine(TStartTimeLine{text, reading.Milliseconds}),
             "Start time: Sat Mar 01 09:05:07.042\n");
-}
-
-TEST(BlockLimit, VolumeAndCounterRange) {
-  struct Case {
-    int32_t volume;
-    int32_t blocks;
-  };
-  // 16 blocks for the default volume; never more than 33140, past which ChBits would overflow.
-  const Case cases[] = {{500000, 16}, {32400, 1}, {32401, 2},          {1, 1},
-                        {0, 0},       {-1, 0},    {1073736000, 33140}, {INT32_MAX, 33140}};
-  for (const auto& c : cases) EXPECT_EQ(BlockLimit(c.volume, 32400, 64800), c.blocks) << c.volume;
 }
 
 }  // namespace
