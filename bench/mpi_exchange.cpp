@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         for (int rank = remote.FreestRank(room); room > 0 && sent < exchanges;
              rank = remote.FreestRank(room)) {
           TWork work;
-          work.Block = static_cast<int32_t>(sent++);
+          work.Block = sent++;
           remote.Send(rank, work);
         }
         if (remote.Poll()) ++received;

@@ -7,6 +7,7 @@
 //        [--kernels scalar,avx2_sleef,avx2_exact,avx512_sleef,avx512_exact] [--no-plain]
 #include <algorithm>
 #include <chrono>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -151,8 +152,9 @@ int main(int argc, char** argv) {
       const std::string label = "fast, " + name + ", " + std::to_string(workers) + " workers";
       measure(label.c_str(), fast);
     }
-    std::printf("  counts: Blocks %d ChErr %d LDPCErr %d LDPCBLErr %d\n", reference.Blocks,
-                reference.ChErr, reference.LDPCErr, reference.LDPCBLErr);
+    std::printf("  counts: Blocks %" PRId64 " ChErr %" PRId64 " LDPCErr %" PRId64
+                " LDPCBLErr %" PRId64 "\n",
+                reference.Blocks, reference.ChErr, reference.LDPCErr, reference.LDPCBLErr);
   }
   std::printf(identical ? "counts identical on every path\n" : "COUNTS DIFFER\n");
   return identical ? 0 : 1;

@@ -12,11 +12,12 @@
 namespace {
 
 // One line of the parameter file: its key with the "=", and the field it sets (exactly one of
-// the two pointers is set).
+// the three pointers is set).
 struct TLine {
   const char* key;
   float* real;
   int32_t* integer;
+  int64_t* wide = nullptr;
 };
 
 // Matches the key as the literal part of an fscanf format does: character for character,
@@ -66,7 +67,7 @@ bool ReadParameters(TParameters& params, const char* path) {
 bool ReadParameters(TParameters& params, FILE* stream) {
   const TLine lines[] = {
       {"EbN0_low=", &params.EbN0_low, nullptr},       {"EbN0_high=", &params.EbN0_high, nullptr},
-      {"EbN0_step=", &params.EbN0_step, nullptr},     {"volume=", nullptr, &params.volume},
+      {"EbN0_step=", &params.EbN0_step, nullptr},     {"volume=", nullptr, nullptr, &params.volume},
       {"maxBlockErr=", nullptr, &params.maxBlockErr}, {"kst=", nullptr, &params.kst},
       {"showStep=", nullptr, &params.showStep},       {"iter=", nullptr, &params.iter},
   };
@@ -74,6 +75,8 @@ bool ReadParameters(TParameters& params, FILE* stream) {
     if (MatchKey(stream, line.key)) {
       if (line.real != nullptr) {
         ScanFloat(stream, *line.real);
+      } else if (line.wide != nullptr) {
+        ScanDecimalInt64(stream, *line.wide);
       } else {
         ScanDecimalInt32(stream, *line.integer);
       }
@@ -87,7 +90,7 @@ bool ReadParameters(TParameters& params, FILE* stream) {
   return true;
 }
 
-bool ScanDecimalInt32(FILE* stream, int32_t& value) {
+bool ScanDecimalInt64(FILE* stream, int64_t& value) {
   int c;
   do {
     c = std::getc(stream);
@@ -96,12 +99,13 @@ bool ScanDecimalInt32(FILE* stream, int32_t& value) {
   if (c == '-' || c == '+') {
     c = std::getc(stream);
   }
-  // Any magnitude from 2^31 on saturates, so accumulation stops there and cannot overflow.
-  constexpr int64_t kMagnitudeCap = int64_t{1} << 31;
-  int64_t magnitude = 0;
+  // Any magnitude from 2^63 on saturates, so accumulation stops there and cannot overflow.
+  constexpr uint64_t kMagnitudeCap = uint64_t{1} << 63;
+  uint64_t magnitude = 0;
   bool anyDigit = false;
   while (c >= '0' && c <= '9') {
-    magnitude = std::min(magnitude * 10 + (c - '0'), kMagnitudeCap);
+    const auto digit = static_cast<uint64_t>(c - '0');
+    magnitude = magnitude > (kMagnitudeCap - digit) / 10 ? kMagnitudeCap : magnitude * 10 + digit;
     anyDigit = true;
     c = std::getc(stream);
   }
@@ -109,7 +113,18 @@ bool ScanDecimalInt32(FILE* stream, int32_t& value) {
   if (!anyDigit) {
     return false;
   }
-  value = static_cast<int32_t>(
-      std::clamp(negative ? -magnitude : magnitude, int64_t{INT32_MIN}, int64_t{INT32_MAX}));
+  if (magnitude == kMagnitudeCap) {
+    value = negative ? INT64_MIN : INT64_MAX;
+  } else {
+    const auto signedMagnitude = static_cast<int64_t>(magnitude);
+    value = negative ? -signedMagnitude : signedMagnitude;
+  }
+  return true;
+}
+
+bool ScanDecimalInt32(FILE* stream, int32_t& value) {
+  int64_t wide = 0;
+  if (!ScanDecimalInt64(stream, wide)) return false;
+  value = static_cast<int32_t>(std::clamp(wide, int64_t{INT32_MIN}, int64_t{INT32_MAX}));
   return true;
 }

@@ -4,8 +4,8 @@
 
 #include "channel/CChannel.h"
 #include "code/TLDPCBlockDecoder.h"
-#include "engine/BlockLimit.h"
 #include "engine/BlockSteps.h"
+#include "engine/BlocksOfVolume.h"
 #include "engine/TThreadExecutor.h"
 #include "phi/TPhiKernel.h"
 
@@ -15,7 +15,7 @@ TBlockLoop::TBlockLoop(const TPointRules& rules, int32_t kst, TLDPCBlockDecoder&
       Code(code),
       K(code.GetDataLength()),
       N(code.GetCodeLength()),
-      NoiseChunks(static_cast<uint32_t>(kst)) {
+      NoiseChunks(static_cast<uint32_t>(kst), options.NoiseWindowChunks) {
   if (options.Plain) {
     InfoBits.resize(K);
     CodeBits.resize(N);
@@ -41,12 +41,12 @@ TPointCounters TBlockLoop::RunPoint(const TCommitted& committed, const TPointCou
     Rand15.Jump(static_cast<uint64_t>(start.Blocks) * K);
     return start;
   }
-  const int32_t limit = BlockLimit(Rules.Volume, K, N);
+  const int64_t limit = BlocksOfVolume(Rules.Volume, K, N);
   return Executor ? RunDistributed(limit, start, committed)
                   : RunSequential(limit, start, committed);
 }
 
-TPointCounters TBlockLoop::RunSequential(int32_t limit, TPointCounters counters,
+TPointCounters TBlockLoop::RunSequential(int64_t limit, TPointCounters counters,
                                          const TCommitted& committed) {
   if (counters.Blocks > 0) {
     Rand15.Jump(static_cast<uint64_t>(counters.Blocks) * K);
@@ -62,14 +62,20 @@ TPointCounters TBlockLoop::RunSequential(int32_t limit, TPointCounters counters,
   return counters;
 }
 
-TPointCounters TBlockLoop::RunDistributed(int32_t limit, TPointCounters counters,
+TPointCounters TBlockLoop::RunDistributed(int64_t limit, TPointCounters counters,
                                           const TCommitted& committed) {
   ++Point;
   DoneBlocks.clear();
+  if (NoiseChunks.FirstChunk() > 0) {
+    // The last point read the stream so far that its window moved on: count from the start.
+    NoiseChunks.StartAt(0, 0);
+    EarlyChunks.clear();
+    ChunksRequested = 0;
+  }
   NextBlock = counters.Blocks;
   const uint32_t pointStart = Rand15.GetState();
   const float esN0 = Channel->GetEsN0();
-  int32_t next = counters.Blocks;
+  int64_t next = counters.Blocks;
   bool stopped = false;
   while (!stopped && next < limit) {
     HandOut(limit, esN0, pointStart);
@@ -86,16 +92,16 @@ TPointCounters TBlockLoop::RunDistributed(int32_t limit, TPointCounters counters
   return counters;
 }
 
-void TBlockLoop::HandOut(int32_t limit, float esN0, uint32_t pointStart) {
+void TBlockLoop::HandOut(int64_t limit, float esN0, uint32_t pointStart) {
   while (Outstanding < Executor->Capacity() && NextBlock < limit) {
     TWork work;
     // The chunks of the blocks the executor will take next are counted first.
-    const int64_t ahead = std::min(NextBlock + Executor->Capacity(), limit - 1);
+    const int64_t ahead = std::min<int64_t>(NextBlock + Executor->Capacity(), limit - 1);
     if (ChunksRequested < NoiseChunks.ChunksNeeded(ahead * N)) {
       work.Kind = TWork::kCountChunks;
       work.Chunk = ChunksRequested;
       ChunksRequested += TWork::kChunksPerCount;
-    } else if (const auto start = NoiseChunks.Locate(static_cast<int64_t>(NextBlock) * N)) {
+    } else if (const auto start = NoiseChunks.Locate(NextBlock * N)) {
       work.Kind = TWork::kMakeBlock;
       work.Block = NextBlock;
       work.Point = Point;
@@ -104,6 +110,7 @@ void TBlockLoop::HandOut(int32_t limit, float esN0, uint32_t pointStart) {
       work.Rand15State = TRand15::StateAfter(pointStart, static_cast<uint64_t>(NextBlock) * K);
       work.EsN0 = esN0;
       ++NextBlock;
+      NoiseChunks.Forget(start->Chunk);
     } else {
       return;
     }
@@ -115,6 +122,9 @@ void TBlockLoop::HandOut(int32_t limit, float esN0, uint32_t pointStart) {
 void TBlockLoop::Take(const TWorkDone& done) {
   --Outstanding;
   if (done.Kind == TWork::kCountChunks) {
+    // Counts asked for before the window was last opened at the stream's start may arrive late:
+    // only those of the chunks now asked for and not yet held are kept.
+    if (done.Chunk < NoiseChunks.KnownChunks() || done.Chunk >= ChunksRequested) return;
     EarlyChunks[done.Chunk] = done;
     for (auto next = EarlyChunks.find(NoiseChunks.KnownChunks()); next != EarlyChunks.end();
          next = EarlyChunks.find(NoiseChunks.KnownChunks())) {

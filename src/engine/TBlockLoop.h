@@ -18,7 +18,7 @@ class TLDPCBlockDecoder;
 // When a point ends: before a block once `Volume` information bits are simulated, or right after
 // the block that brings the block errors to `MaxBlockErr`.
 struct TPointRules {
-  int32_t Volume = 0;
+  int64_t Volume = 0;
   int32_t MaxBlockErr = 0;
 };
 
@@ -60,15 +60,15 @@ class TBlockLoop {
   void SetRand15State(uint32_t state) { Rand15.SetState(state); }
 
  private:
-  TPointCounters RunSequential(int32_t limit, TPointCounters counters, const TCommitted& committed);
-  TPointCounters RunDistributed(int32_t limit, TPointCounters counters,
+  TPointCounters RunSequential(int64_t limit, TPointCounters counters, const TCommitted& committed);
+  TPointCounters RunDistributed(int64_t limit, TPointCounters counters,
                                 const TCommitted& committed);
   // Adds one block's counts; returns true when the point is to end.
   bool Commit(int32_t chErr, int32_t ldpcErr, TPointCounters& counters,
               const TCommitted& committed) const;
   // Hands out what the executor may take: chunk counts the next blocks need, then blocks whose
   // noise start is known.
-  void HandOut(int32_t limit, float esN0, uint32_t pointStart);
+  void HandOut(int64_t limit, float esN0, uint32_t pointStart);
   void Take(const TWorkDone& done);
 
   const TPointRules Rules;
@@ -84,14 +84,15 @@ class TBlockLoop {
   std::vector<int32_t> DecodedBits;
   std::vector<float> Llrs;
 
-  // The distributed loop: the noise stream's chunk counts known so far, in order, and those that
-  // arrived ahead of their turn; the blocks of the current point done and not yet committed.
+  // The distributed loop: the noise stream's chunk counts known so far, in order (a window that
+  // moves on during a long point, so that its memory stays bounded), and those that arrived ahead
+  // of their turn; the blocks of the current point done and not yet committed.
   TDeviateIndex NoiseChunks;
   std::map<int64_t, TWorkDone> EarlyChunks;  // by first chunk
   int64_t ChunksRequested = 0;
-  std::map<int32_t, TWorkDone> DoneBlocks;
+  std::map<int64_t, TWorkDone> DoneBlocks;
   int64_t Point = 0;
   int32_t Outstanding = 0;
-  int32_t NextBlock = 0;
+  int64_t NextBlock = 0;
   std::unique_ptr<TWorkExecutor> Executor;
 };

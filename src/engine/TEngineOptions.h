@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/UsableCores.h"
+#include "random/TDeviateIndex.h"
 
 class TLDPCBlockDecoder;
 class TWorkExecutor;
@@ -34,4 +35,7 @@ struct TEngineOptions {
   // Phi kernel of the fast decoder; null selects the fastest one the processor runs.
   const TPhiKernel* Kernel = nullptr;
   TThreadStarter StartThread = [](std::function<void()> body) { return std::thread(body); };
+  // Chunk counts of the noise stream the coordinator holds before it drops those it no longer
+  // needs (tests make it small to move the window within a few blocks).
+  int64_t NoiseWindowChunks = TDeviateIndex::kKeptChunks;
 };

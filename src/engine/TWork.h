@@ -7,13 +7,14 @@
 // its number alone. Both are plain values, sent as they are between processes; neither carries
 // the block's data.
 struct TWork {
-  enum TKind : int32_t { kCountChunks = 0, kMakeBlock = 1 };
+  // 64-bit, as every other field but the last two, so that the struct has no padding.
+  enum TKind : int64_t { kCountChunks = 0, kMakeBlock = 1 };
   // Chunks counted by one kCountChunks: fewer messages per block between processes.
   static constexpr int32_t kChunksPerCount = 8;
 
-  int32_t Kind = kCountChunks;
+  TKind Kind = kCountChunks;
   // kMakeBlock: the block's number within its point.
-  int32_t Block = 0;
+  int64_t Block = 0;
   // kMakeBlock: the point's sequence number in the run, so that a result that arrives after
   // its point has ended is recognised and dropped.
   int64_t Point = 0;
@@ -30,8 +31,8 @@ struct TWork {
 
 // What a worker returns for a TWork.
 struct TWorkDone {
-  int32_t Kind = TWork::kCountChunks;
-  int32_t Block = 0;
+  TWork::TKind Kind = TWork::kCountChunks;
+  int64_t Block = 0;
   int64_t Point = 0;
   int64_t Chunk = 0;
   // kCountChunks: the accepted attempts of each chunk counted.

@@ -48,6 +48,8 @@ constexpr bool kSentAsBytes =
     std::is_trivially_copyable_v<TMessage>&& std::is_standard_layout_v<TMessage>;
 static_assert(kSentAsBytes<TWork> && kSentAsBytes<TWorkDone> && kSentAsBytes<TStartUp> &&
               kSentAsBytes<TRankInfo> && kSentAsBytes<TRankFailure>);
+// The work messages have no padding: every byte sent is a field's.
+static_assert(sizeof(TWork) == 6 * sizeof(int64_t) && sizeof(TWorkDone) == 9 * sizeof(int64_t));
 
 // The largest message a rank may receive without knowing which.
 constexpr int kLargestMessage = static_cast<int>(

@@ -13,6 +13,10 @@
 // order and answers from them with a prefix sum and a skip pass inside one chunk. The stream,
 // and so the table, is the same at every point of a run with the same seed.
 //
+// The table holds a window of chunks: the counts before its first chunk are kept as one sum.
+// Forget moves the window on once it holds kKeptChunks, so its memory stays bounded however far
+// the stream is read; StartAt opens a window anywhere.
+//
 // ChunkStart and ChunkAccepted may be called from any thread at once; AppendChunk must not run
 // beside any other call on the same table.
 class TDeviateIndex {
@@ -22,8 +26,13 @@ class TDeviateIndex {
   // the skip pass inside one chunk, which the block loop pays for every block, costs about 1% of
   // drawing the block's deviates.
   static constexpr int64_t kChunkAttempts = 16384;
+  // Chunks a window holds before Forget drops any: 2 MB, the chunks of about 52,000 blocks of
+  // 64,800 deviates, so that the points of most runs reuse the counts of the first.
+  static constexpr int64_t kKeptChunks = int64_t{1} << 18;
 
-  explicit TDeviateIndex(uint32_t seed) : Seed(seed) {}
+  // `keptChunks`: the chunks a window holds before Forget drops any (tests make it small).
+  explicit TDeviateIndex(uint32_t seed, int64_t keptChunks = kKeptChunks)
+      : Seed(seed), KeptChunks(keptChunks) {}
 
   // The generator state at the first attempt of the chunk: Init(seed), then 2 * kChunkAttempts
   // * chunk uniform values.
@@ -33,7 +42,15 @@ class TDeviateIndex {
 
   // Stores the count of chunk KnownChunks(), as ChunkAccepted gives it.
   void AppendChunk(int64_t accepted);
-  int64_t KnownChunks() const { return static_cast<int64_t>(AcceptedThrough.size()); }
+  // One past the last chunk whose count is held.
+  int64_t KnownChunks() const { return First + static_cast<int64_t>(AcceptedThrough.size()); }
+  // The first chunk whose count is held.
+  int64_t FirstChunk() const { return First; }
+  // Drops the counts before `chunk` once the window holds its kept chunks before it.
+  void Forget(int64_t chunk);
+  // Drops every count held and opens the window at `chunk`, before which the stream has
+  // `acceptedBefore` accepted attempts (0 and 0: the stream's start).
+  void StartAt(int64_t chunk, int64_t acceptedBefore);
   // How many leading chunks StateAtDeviate(deviate) needs: exact when the known chunks hold
   // the deviate, otherwise more than are known, estimated from the mean acceptance rate.
   int64_t ChunksNeeded(int64_t deviate) const;
@@ -42,15 +59,22 @@ class TDeviateIndex {
     int64_t Chunk = 0;
     int64_t Skip = 0;
   };
-  // The deviate's location when the known chunks hold it; nothing otherwise. A generator set to
+  // The deviate's location when the window holds it; nothing otherwise. A generator set to
   // ChunkStart(Chunk) and moved on by SeekDeviate(…, Skip) returns the deviate next.
   std::optional<TLocation> Locate(int64_t deviate) const;
   // The state just before the attempt that yields the deviate: a generator set to it returns
   // that deviate from its next Gauss call. Past the known chunks it seeks on from the first
-  // unknown one, which costs a skip pass over every attempt in between.
+  // unknown one, and before the window from the stream's start, which costs a skip pass over
+  // every attempt in between.
   TRandomState StateAtDeviate(int64_t deviate) const;
 
  private:
+  // Accepted attempts of the chunks before `chunk`, for a chunk from First to KnownChunks().
+  int64_t AcceptedBefore(int64_t chunk) const;
+
   uint32_t Seed;
-  std::vector<int64_t> AcceptedThrough;  // accepted attempts of chunks 0..j, at j
+  int64_t KeptChunks;
+  int64_t First = 0;
+  int64_t AcceptedBeforeFirst = 0;
+  std::vector<int64_t> AcceptedThrough;  // accepted attempts of chunks 0..First + j, at j
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cinttypes>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -10,10 +11,10 @@
 // line has one layout (ReportFormat.cpp) that both prints it and reads it back; README's output
 // section and tools/plot_results.py show the same layouts as printf forms.
 
-// A count of a report (blocks, bits, errors) and its printf conversion, kept together so that a
-// wider count is one edit.
-using TCount = int32_t;
-inline constexpr char kCountConversion[] = "%d";
+// A count of a report (blocks, bits, errors) and its printf conversion, kept together: every
+// digit of a 64-bit count, as "%d" prints a count within 32 bits.
+using TCount = int64_t;
+inline constexpr char kCountConversion[] = "%" PRId64;
 
 // The header, seven lines ending with an empty one.
 struct THeader {

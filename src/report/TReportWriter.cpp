@@ -12,10 +12,10 @@ void TReportWriter::WriteHeader(int32_t codeLength, int32_t dataLength, float co
   if (toFile) ToFile(FormatReportLine(header));
 }
 
-double TReportWriter::DecodingSpeed(int32_t bits, const TElapsed& elapsed) {
+double TReportWriter::DecodingSpeed(int64_t bits, const TElapsed& elapsed) {
   double d = elapsed.Milliseconds / 1000.0;
   d = d + elapsed.Seconds;
-  return (bits / d) / 1000.0;
+  return (static_cast<double>(bits) / d) / 1000.0;
 }
 
 void TReportWriter::FlushFile() {

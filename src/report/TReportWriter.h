@@ -35,7 +35,7 @@ class TReportWriter {
   static TRatesLine RatesOf(bool progress, const TPointCounters& counters);
 
   // Information kbit/s: (bits / (ms / 1000 + s)) / 1000, in that order.
-  static double DecodingSpeed(int32_t bits, const TElapsed& elapsed);
+  static double DecodingSpeed(int64_t bits, const TElapsed& elapsed);
 
  private:
   void ToFile(const std::string& text);

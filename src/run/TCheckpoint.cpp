@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/BlockLimit.h"
+#include "engine/BlocksOfVolume.h"
 #include "report/ReportFormat.h"
 #include "report/TReportWriter.h"
 #include "run/TSweep.h"
@@ -41,10 +41,10 @@ bool IsWritten(std::string_view text, bool progress) {
 // comes when the point stops (maxBlockErr block errors, or the block limit), with the counts of
 // a progress report written at that block.
 bool FollowsRules(const TPointCounters& before, const TPointCounters& n, bool progress,
-                  const TParameters& params, int32_t limit, int32_t dataLength) {
+                  const TParameters& params, int64_t limit, int32_t dataLength) {
   if (params.maxBlockErr <= 0)
     return !progress && n.Blocks == 0 && n.ChErr == 0 && n.LDPCErr == 0 && n.LDPCBLErr == 0;
-  const int32_t added = n.Blocks - before.Blocks;
+  const int64_t added = n.Blocks - before.Blocks;
   const bool counts = n.Bits == n.Blocks * dataLength && n.ChErr >= before.ChErr &&
                       n.ChErr <= n.ChBits && n.LDPCErr >= before.LDPCErr && n.LDPCErr <= n.Bits &&
                       n.LDPCBLErr >= before.LDPCBLErr && n.LDPCBLErr - before.LDPCBLErr <= added &&
@@ -87,7 +87,7 @@ std::variant<TCheckpoint, std::string> ReadCheckpoint(std::string_view text,
   checkpoint.HasStartTime = true;
   checkpoint.KeepBytes = lines.End(next++);
 
-  const int32_t limit = BlockLimit(params.volume, code.DataLength, code.CodeLength);
+  const int64_t limit = BlocksOfVolume(params.volume, code.DataLength, code.CodeLength);
   TSweep sweep(params, code.CodeRate);
   for (int32_t point = 0; next < lines.Count(); ++point) {
     if (sweep.Done()) return At(next, "is past the last point of this param.dat's sweep");

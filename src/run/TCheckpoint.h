@@ -29,8 +29,8 @@ struct TCheckpoint {
   int64_t BlocksBefore = 0;
   // The first report of the first point, if any: its blocks and channel errors, which the caller
   // can recompute to check the seed.
-  int32_t FirstReportBlocks = 0;
-  int32_t FirstReportChErr = 0;
+  int64_t FirstReportBlocks = 0;
+  int64_t FirstReportChErr = 0;
 };
 
 struct TCodeShape {

@@ -10,8 +10,8 @@
 
 #include "channel/CChannelAWGN_BPSK.h"
 #include "code/TLDPCBlockDecoder.h"
-#include "engine/BlockLimit.h"
 #include "engine/BlockSteps.h"
+#include "engine/BlocksOfVolume.h"
 #include "engine/FailureReason.h"
 #include "engine/TBlockLoop.h"
 #include "report/TProgressLine.h"
@@ -33,7 +33,8 @@ struct TSweepStart {
 void Sweep(const TParameters& params, TBlockLoop& loop, CChannel& channel, TReportWriter& reports,
            TProgressLine& progress, const TLDPCBlockDecoder& code, float codeRate,
            const TClock& clock, TClockReading& reference, const TSweepStart& start) {
-  const int32_t blockLimit = BlockLimit(params.volume, code.GetDataLength(), code.GetCodeLength());
+  const int64_t blockLimit =
+      BlocksOfVolume(params.volume, code.GetDataLength(), code.GetCodeLength());
   TSweep sweep(params, codeRate);
   for (int32_t point = 0; point < start.Point && !sweep.Done(); ++point) sweep.Advance();
   for (bool resumed = true; !sweep.Done(); sweep.Advance(), resumed = false) {
@@ -59,8 +60,8 @@ void Sweep(const TParameters& params, TBlockLoop& loop, CChannel& channel, TRepo
 
 // The channel errors of the first `blocks` blocks of the run's first point, made as the run
 // makes them but not decoded: a resumed result file must show them in its first report.
-int32_t FirstChannelErrors(const TLDPCBlockDecoder& code, const TParameters& params, float codeRate,
-                           int32_t blocks) {
+int64_t FirstChannelErrors(const TLDPCBlockDecoder& code, const TParameters& params, float codeRate,
+                           int64_t blocks) {
   const int32_t k = code.GetDataLength();
   const int32_t n = code.GetCodeLength();
   CChannelAWGN_BPSK channel;
@@ -69,8 +70,8 @@ int32_t FirstChannelErrors(const TLDPCBlockDecoder& code, const TParameters& par
   TRand15 rand15;
   std::vector<int32_t> info(k), word(n);
   std::vector<float> llrs(n);
-  int32_t errors = 0;
-  for (int32_t b = 0; b < blocks; ++b)
+  int64_t errors = 0;
+  for (int64_t b = 0; b < blocks; ++b)
     errors += MakeBlock(rand15, code, channel, info.data(), word.data(), llrs.data());
   return errors;
 }

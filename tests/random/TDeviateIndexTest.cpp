@@ -124,4 +124,53 @@ TEST(DeviateIndex, SeeksOnPastTheKnownChunks) {
   EXPECT_EQ(partial.StateAtDeviate(deviate), full.StateAtDeviate(deviate));
 }
 
+// A window that moves on as the block loop moves it places every block where the whole table does,
+// holds no more than its kept chunks and the ones counted ahead, and refuses to place deviates it
+// has dropped; StateAtDeviate then seeks from the stream's start.
+TEST(DeviateIndex, MovingWindowPlacesBlocksAsTheWholeTable) {
+  constexpr int64_t kKept = 3;
+  constexpr int64_t kBlocks = 6;
+  TDeviateIndex whole(777);
+  TDeviateIndex window(777, kKept);
+  CountChunksFor(whole, kBlocks * kCodeBits);
+  for (int64_t block = 0; block < kBlocks; ++block) {
+    const int64_t deviate = block * kCodeBits;
+    CountChunksFor(window, deviate);
+    const auto placed = window.Locate(deviate);
+    ASSERT_TRUE(placed.has_value()) << "block " << block;
+    EXPECT_EQ(placed->Chunk, whole.Locate(deviate)->Chunk) << "block " << block;
+    EXPECT_EQ(placed->Skip, whole.Locate(deviate)->Skip) << "block " << block;
+    window.Forget(placed->Chunk);
+    EXPECT_LE(placed->Chunk - window.FirstChunk(), kKept) << "block " << block;
+  }
+  ASSERT_GT(window.FirstChunk(), 0);
+  EXPECT_FALSE(window.Locate(0).has_value());
+  EXPECT_EQ(window.StateAtDeviate(kCodeBits + 5), whole.StateAtDeviate(kCodeBits + 5));
+  EXPECT_EQ(window.StateAtDeviate((kBlocks - 1) * kCodeBits + 5),
+            whole.StateAtDeviate((kBlocks - 1) * kCodeBits + 5));
+}
+
+// A window opened at a chunk far into the stream, told how many deviates come before it, places
+// deviates as a table counted from the start does.
+TEST(DeviateIndex, WindowOpenedAtAnyChunk) {
+  TDeviateIndex whole(31);
+  CountChunksFor(whole, 40 * kChunk);
+  for (const int64_t chunk : {int64_t{1}, int64_t{17}, int64_t{40}}) {
+    int64_t before = 0;
+    for (int64_t c = 0; c < chunk; ++c) before += whole.ChunkAccepted(c);
+    TDeviateIndex window(31);
+    window.StartAt(chunk, before);
+    EXPECT_FALSE(window.Locate(before).has_value());
+    window.AppendChunk(window.ChunkAccepted(chunk));
+    window.AppendChunk(window.ChunkAccepted(chunk + 1));
+    for (const int64_t deviate : {before, before + 1, before + kChunk / 2, before + kChunk}) {
+      const auto placed = window.Locate(deviate);
+      ASSERT_TRUE(placed.has_value()) << chunk << ", deviate " << deviate;
+      EXPECT_EQ(placed->Chunk, whole.Locate(deviate)->Chunk) << chunk << ", deviate " << deviate;
+      EXPECT_EQ(placed->Skip, whole.Locate(deviate)->Skip) << chunk << ", deviate " << deviate;
+    }
+    EXPECT_FALSE(window.Locate(before - 1).has_value());
+  }
+}
+
 }  // namespace

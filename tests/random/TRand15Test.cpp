@@ -51,4 +51,20 @@ TEST(Rand15Jump, LongJumpEqualsItsPiecesInTurn) {
             TRand15::StateAfter(TRand15::StateAfter(1, 1000000 * kInfoBits), 3 * kInfoBits));
 }
 
+// Block numbers past 2^31: the jump to block b equals jumps to two halves in turn, and, the period
+// being 2^32 draws, the jump of (b * K) mod 2^32 draws, stepped where that is affordable.
+TEST(Rand15Jump, BlockNumbersBeyond32Bits) {
+  for (const uint64_t block : {uint64_t{1} << 31, (uint64_t{1} << 31) + 1, uint64_t{1000000000},
+                               uint64_t{1000000000000}, (uint64_t{1} << 40) + 3}) {
+    const uint32_t jumped = TRand15::StateAfter(1, block * kInfoBits);
+    const uint64_t half = block / 2;
+    EXPECT_EQ(jumped, TRand15::StateAfter(TRand15::StateAfter(1, half * kInfoBits),
+                                          (block - half) * kInfoBits))
+        << block;
+    EXPECT_EQ(jumped, TRand15::StateAfter(1, block * kInfoBits % kPeriod)) << block;
+  }
+  // 2^32 blocks of K draws come back to the start; one block more is one block's draws stepped.
+  EXPECT_EQ(TRand15::StateAfter(1, (kPeriod + 1) * kInfoBits), Stepped(1, kInfoBits));
+}
+
 }  // namespace

@@ -26,7 +26,7 @@ TEST(Clock, ElapsedBorrowsMilliseconds) {
 
 TEST(Clock, SpeedAndItsPrintedForm) {
   struct Case {
-    int32_t bits;
+    int64_t bits;
     TElapsed elapsed;
     const char* text;
   };

@@ -62,9 +62,12 @@ const TBadFileCase kBadFiles[] = {
     {"LettersForInteger", Base({{6, "showStep=every"}}), Base({{6, "showStep=250"}})},
     {"DecimalComma", Base({{0, "EbN0_low=0,6"}}), Base({{0, "EbN0_low=0"}})},
     {"HexadecimalInteger", Base({{3, "volume=0x10000"}}), Base({{3, "volume=0"}})},
-    // Integers beyond 32 bits saturate instead of wrapping (a wrap would give volume 0,
-    // maxBlockErr 1).
-    {"IntegerJustAboveRange", Base({{3, "volume=4294967296"}}), Base({{3, "volume=2147483647"}})},
+    // Integers beyond their range (64 bits for volume, 32 for the others) saturate instead of
+    // wrapping (a wrap would give volume 0, maxBlockErr 1).
+    {"IntegerJustAboveRange", Base({{4, "maxBlockErr=4294967297"}}),
+     Base({{4, "maxBlockErr=2147483647"}})},
+    {"VolumeJustAbove64Bits", Base({{3, "volume=18446744073709551616"}}),
+     Base({{3, "volume=9223372036854775807"}})},
     {"HugeNegativeInteger", Base({{4, "maxBlockErr=-4294967295"}}),
      Base({{4, "maxBlockErr=-2147483648"}})},
     {"HugeNegativeIterations", Base({{7, "iter=-99999999999"}}), Base({{7, "iter=-2147483648"}})},

@@ -7,6 +7,7 @@
 #include "RunSupport.h"
 #include "VariantTest.h"
 #include "phi/TPhiKernel.h"
+#include "random/TDeviateIndex.h"
 #include "run/TSimulationRun.h"
 
 using namespace runtest;
@@ -16,7 +17,8 @@ namespace {
 // The result file of an in-process run, with the clock values masked: the plain path for 0
 // workers, else the fast one.
 std::vector<std::string> RunInProcess(const TParameters& params, int32_t workers,
-                                      const TPhiKernel* kernel = nullptr) {
+                                      const TPhiKernel* kernel = nullptr,
+                                      int64_t noiseWindowChunks = TDeviateIndex::kKeptChunks) {
   TRunDirectory dir;
   const std::string path = (dir.Dir() / "result.txt").string();
   FILE* console = std::tmpfile();
@@ -24,6 +26,7 @@ std::vector<std::string> RunInProcess(const TParameters& params, int32_t workers
   options.Engine.Plain = workers == 0;
   options.Engine.Workers = workers;
   options.Engine.Kernel = kernel;
+  options.Engine.NoiseWindowChunks = noiseWindowChunks;
   options.Console = console;
   options.ResultPath = path.c_str();
   EXPECT_EQ(RunSimulation(params, options).ExitStatus, 0);
@@ -31,7 +34,7 @@ std::vector<std::string> RunInProcess(const TParameters& params, int32_t workers
   return MaskedLines(ReadFile(path));
 }
 
-TParameters Params(float low, float high, float step, int32_t volume, int32_t maxBlockErr,
+TParameters Params(float low, float high, float step, int64_t volume, int32_t maxBlockErr,
                    int32_t showStep, int32_t iter) {
   TParameters p;
   p.EbN0_low = low;
@@ -48,6 +51,7 @@ TParameters Params(float low, float high, float step, int32_t volume, int32_t ma
 struct Case {
   const char* name;
   TParameters params;
+  int64_t noiseWindowChunks = TDeviateIndex::kKeptChunks;
 };
 
 class ParallelRun : public ::testing::TestWithParam<Case> {};
@@ -60,7 +64,8 @@ TEST_P(ParallelRun, SameResultFileAsSequentialRun) {
   const auto sequential = RunInProcess(params, 0);
   ASSERT_GT(sequential.size(), 8u);
   for (int32_t workers : {1, 2, 3})
-    EXPECT_EQ(RunInProcess(params, workers), sequential) << workers << " workers";
+    EXPECT_EQ(RunInProcess(params, workers, nullptr, GetParam().noiseWindowChunks), sequential)
+        << workers << " workers";
 }
 
 const Case kCases[] = {
@@ -70,6 +75,10 @@ const Case kCases[] = {
     // The first point ends on its second failed block while later blocks are in flight; the
     // second decodes every block and ends on volume; progress every other block.
     {"ErrorStopThenVolumeStop", Params(1.0f, 1.25f, 0.2f, 6 * 32400, 2, 2, 25)},
+    // A window of two chunk counts (a block's noise spans about five): the coordinator drops
+    // counts within each point and counts the stream again from its start at the next, while
+    // counts asked for in the point before still arrive.
+    {"NoiseWindowMovesOnAndStartsAgain", Params(1.0f, 1.2f, 0.2f, 7 * 32400, 20, 3, 2), 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParallelRun, ::testing::ValuesIn(kCases),

@@ -15,7 +15,7 @@ using namespace runtest;
 
 namespace {
 
-TPointCounters Counts(int32_t blocks, int32_t blockErrors) {
+TPointCounters Counts(int64_t blocks, int64_t blockErrors) {
   TPointCounters c;
   c.Blocks = blocks;
   c.LDPCBLErr = blockErrors;

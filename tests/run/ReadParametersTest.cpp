@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -186,18 +187,28 @@ const TFileCase kFileCases[] = {
        p.kst = 0;
        p.showStep = 250;
      })},
-    // 4294967346 is 2^32 + 50: a value cut to 32 bits would read as 50.
+    // 4294967346 is 2^32 + 50: a value cut to 32 bits would read as 50. volume is read in 64 bits.
     {"IntegersOutOfRangeSaturate",
      Lines({"EbN0_low=0.5", "EbN0_high=2.25", "EbN0_step=0.25", "volume=2147483648",
             "maxBlockErr=-2147483649", "kst=99999999999999999999999999999999",
             "showStep=-99999999999999999999999999999999", "iter=4294967346"}),
      true, ChangedExcept([](TParameters& p) {
-       p.volume = INT32_MAX;
+       p.volume = int64_t{INT32_MAX} + 1;
        p.maxBlockErr = INT32_MIN;
        p.kst = INT32_MAX;
        p.showStep = INT32_MIN;
        p.iter = INT32_MAX;
      })},
+    {"VolumeBeyond32Bits", Lines(ChangedWith(3, "volume=2200000000")), true,
+     ChangedExcept([](TParameters& p) { p.volume = 2200000000; })},
+    {"NegativeVolumeBeyond32Bits", Lines(ChangedWith(3, "volume=-4294967346")), true,
+     ChangedExcept([](TParameters& p) { p.volume = -4294967346; })},
+    {"VolumeAt64BitLimit", Lines(ChangedWith(3, "volume=9223372036854775807")), true,
+     ChangedExcept([](TParameters& p) { p.volume = INT64_MAX; })},
+    {"VolumePast64BitsSaturates", Lines(ChangedWith(3, "volume=18446744073709551666")), true,
+     ChangedExcept([](TParameters& p) { p.volume = INT64_MAX; })},
+    {"NegativeVolumePast64BitsSaturates", Lines(ChangedWith(3, "volume=-9223372036854775809")),
+     true, ChangedExcept([](TParameters& p) { p.volume = INT64_MIN; })},
     {"IntegerLimitsAndSignsKept",
      Lines({"EbN0_low=0.5", "EbN0_high=2.25", "EbN0_step=0.25", "volume=2147483647",
             "maxBlockErr=-2147483648", "kst=+12345", "showStep=0010", "iter=-0"}),
@@ -260,8 +271,9 @@ TEST(ReadParametersTest, StreamStaysOpenAfterEighthLine) {
   std::fclose(stream);
 }
 
-// fscanf's "%ld" is the reference for which characters a number consumes.
-TEST(ScanDecimalInt32Test, ConsumesWhatFscanfConsumes) {
+// fscanf's "%ld" is the reference for which characters a number consumes and, as glibc saturates
+// it, for the 64-bit value; the 32-bit reading is that value saturated to 32 bits.
+TEST(ScanDecimalTest, ConsumesWhatFscanfConsumes) {
   const char* const inputs[] = {
       "123",
       "-45",
@@ -284,6 +296,16 @@ TEST(ScanDecimalInt32Test, ConsumesWhatFscanfConsumes) {
       " - 5",
       "2147483647",
       "-2147483648",
+      "2147483648",
+      "-2147483649",
+      "4294967297",
+      "9223372036854775807",
+      "-9223372036854775808",
+      "9223372036854775808",
+      "-9223372036854775809",
+      "18446744073709551617",
+      "99999999999999999999999999 tail",
+      "-99999999999999999999999999",
       "\n",
       "9\n10",
       "-0",
@@ -291,18 +313,27 @@ TEST(ScanDecimalInt32Test, ConsumesWhatFscanfConsumes) {
   for (const std::string input : inputs) {
     SCOPED_TRACE("input \"" + input + "\"");
     FILE* reference = OpenText(input);
+    FILE* wideStream = OpenText(input);
     FILE* stream = OpenText(input);
     ASSERT_NE(reference, nullptr);
+    ASSERT_NE(wideStream, nullptr);
     ASSERT_NE(stream, nullptr);
     long expected = -1;
     const bool expectedConverted = std::fscanf(reference, "%ld", &expected) == 1;
+    int64_t wide = -1;
+    EXPECT_EQ(ScanDecimalInt64(wideStream, wide), expectedConverted);
+    EXPECT_EQ(wide, expected);
     int32_t value = -1;
     EXPECT_EQ(ScanDecimalInt32(stream, value), expectedConverted);
-    EXPECT_EQ(value, expected);
-    EXPECT_EQ(std::feof(stream) != 0, std::feof(reference) != 0);
-    EXPECT_EQ(Rest(stream), Rest(reference));
+    EXPECT_EQ(value, std::clamp<long>(expected, INT32_MIN, INT32_MAX));
+    const bool referenceAtEnd = std::feof(reference) != 0;
+    const std::string referenceRest = Rest(reference);
     std::fclose(reference);
-    std::fclose(stream);
+    for (FILE* scanned : {wideStream, stream}) {
+      EXPECT_EQ(std::feof(scanned) != 0, referenceAtEnd);
+      EXPECT_EQ(Rest(scanned), referenceRest);
+      std::fclose(scanned);
+    }
   }
 }
 

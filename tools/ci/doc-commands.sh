@@ -75,6 +75,7 @@ for page in docs/*.md; do
   ln -s "$root/build" "$copy/build"
   write_small_sweep "$copy/param.dat"
   write_small_sweep "$copy/docs/example/param.dat"
+  write_small_sweep "$copy/docs/long-point/param.dat"
   run_page "$page" "$copy"
 done
 echo "every command of the documentation ran"

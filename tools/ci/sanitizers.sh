@@ -14,8 +14,9 @@ case "${1:-}" in
   address)
     dir="${BUILD_DIR:-build-asan}"
     # Debug (asserts kept) at -O1, as AddressSanitizer is meant to run: several times faster than
-    # -O0, with every check in place.
-    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    # -O0, with every check in place. -g1: line tables, all that a report's stack needs; full debug
+    # information makes the vector kernels compile five times slower.
+    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
       -DLDPCSIM_SANITIZE=address,undefined
     cmake --build "$dir"
     export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
@@ -28,7 +29,8 @@ case "${1:-}" in
     # runs the tests to list them, so both go without randomisation where that is allowed.
     fixed=()
     if setarch "$(uname -m)" -R true 2> /dev/null; then fixed=(setarch "$(uname -m)" -R); fi
-    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLDPCSIM_SANITIZE=thread
+    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DLDPCSIM_SANITIZE=thread
     "${fixed[@]}" cmake --build "$dir" --target test_run
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     # Parameterised suites carry their instantiation name before the "/". No matching test
