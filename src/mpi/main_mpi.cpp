@@ -91,7 +91,7 @@ int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
       };
   const TRunOutcome outcome = RunSimulation(start.Params, options);
   remote.Stop();
-  if (outcome.Finished) PromptAndWaitForKey();
+  if (outcome.Finished) PromptAndWaitForKey(TKeySource::TerminalOnly);
   return outcome.ExitStatus;
 }
 
