@@ -25,11 +25,12 @@ void ReadOneByte() {
 
 }  // namespace
 
-void PromptAndWaitForKey() {
+void PromptAndWaitForKey(TKeySource source) {
   std::fputs("strike any key to exit", stdout);
   std::fflush(stdout);
+  // The one rule for both programs: a terminal is one whose settings can be read.
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) {
-    ReadOneByte();
+    if (source == TKeySource::AnyInput) ReadOneByte();
     return;
   }
   struct sigaction restore {};

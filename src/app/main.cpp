@@ -32,6 +32,6 @@ int main(int argc, char** argv) {
   if (isatty(STDERR_FILENO)) options.ProgressTerminal = stderr;
   options.Resume = command == TCommand::Resume;
   const TRunOutcome outcome = RunSimulation(params, options);
-  if (outcome.Finished) PromptAndWaitForKey();
+  if (outcome.Finished) PromptAndWaitForKey(TKeySource::AnyInput);
   return outcome.ExitStatus;
 }

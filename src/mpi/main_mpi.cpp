@@ -68,8 +68,16 @@ void ReportTermination(int signal) {
   std::raise(signal);
 }
 
+// mpirun forwards SIGUSR1 and SIGUSR2 to every rank, and an mpirun started with its standard input
+// and output closed (`<&- >&-`) writes rank 0's console into its own signal pipe, where each line
+// feed reads as SIGUSR1. The program has no use for either signal: ignored, they end nothing, as a
+// console write that fails ends nothing.
+void IgnoreUserSignals() {
+  std::signal(SIGUSR1, SIG_IGN);
+  std::signal(SIGUSR2, SIG_IGN);
+}
+
 int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
-  PrepareProcess();
   std::signal(SIGTERM, ReportTermination);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   TStartUp start;
@@ -91,7 +99,7 @@ int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
       };
   const TRunOutcome outcome = RunSimulation(start.Params, options);
   remote.Stop();
-  if (outcome.Finished) PromptAndWaitForKey();
+  if (outcome.Finished) PromptAndWaitForKey(TKeySource::TerminalOnly);
   return outcome.ExitStatus;
 }
 
@@ -122,6 +130,9 @@ int RunWorker(MPI_Comm comm, int rank) {
 
 // Every MPI call of the program is made by the main thread of its rank.
 int main(int argc, char** argv) {
+  // Before MPI starts, so that none of its descriptors takes the place of a closed standard one.
+  PrepareProcess();
+  IgnoreUserSignals();
   int provided = 0;
   if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
     std::fprintf(stderr, "%s: MPI cannot start\n", kProgramName);

@@ -85,6 +85,53 @@ TEST(MpiRunOverTcp, SameResultFileAsOneProcess) {
   EXPECT_EQ(MaskedLines(ReadFile(dir.Dir() / "result.txt")), Sequential(c));
 }
 
+// What the shell gives mpirun, from cases where the job was lost: where mpirun itself ends the
+// job, the command line docs/cluster.md gives instead.
+struct TLauncherCase {
+  const char* Name;
+  std::string Redirections;
+};
+
+void PrintTo(const TLauncherCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const TLauncherCase kLauncherCases[] = {
+    // `| head -1` ends the job: mpirun aborts after a few writes into the pipe whose reader has
+    // gone. A reader to the end of the output does not.
+    {"ConsoleReadToTheEnd", "< /dev/null 2> stderr.txt | sed -n 1p > first.txt"},
+    // mpirun's own signal pipe takes the closed descriptors: it reads rank 0's line feeds back as
+    // SIGUSR1 and forwards them to every rank.
+    {"InputAndOutputClosed", "<&- >&- 2> stderr.txt"},
+    {"AllStandardDescriptorsClosed", "<&- >&- 2>&-"},
+    // mpirun's standard input is then its signal pipe, which never ends: rank 0 must not wait
+    // for a key from it.
+    {"InputClosed", "<&- > stdout.txt 2> stderr.txt"},
+};
+
+// Every block a progress report, so that the console has many lines.
+const TMpiCase kLauncherRun{"LauncherRun",
+                            ParamFile("1.0", "1.3", "0.15", 5 * 32400 + 1, 3, 5, 1, 2)};
+
+class MpiLauncher : public testing::TestWithParam<TLauncherCase> {};
+
+// However mpirun's descriptors are left, the job ends with status 0 and every report in
+// result.txt.
+TEST_P(MpiLauncher, JobEndsWithEveryReport) {
+  const auto& expected = Sequential(kLauncherRun);
+  TRunDirectory dir;
+  WriteFile(dir.Dir() / "param.dat", kLauncherRun.Param);
+  // A job that waits for ever is ended, failing the test.
+  const std::string line = "cd '" + dir.Dir().string() + "' && { timeout 120 " + MpirunCommand(2) +
+                           "; echo $? > status.txt; } " + GetParam().Redirections;
+  std::system(line.c_str());
+  EXPECT_EQ(ReadFile(dir.Dir() / "status.txt"), "0\n");
+  EXPECT_EQ(MaskedLines(ReadFile(dir.Dir() / "result.txt")), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, MpiLauncher, testing::ValuesIn(kLauncherCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // A run cut in the middle of its second point and resumed on two ranks ends as ldpcsim's.
 TEST(MpiRunResume, EndsAsOneProcessRun) {
   const TMpiCase& c = kCases[1];
