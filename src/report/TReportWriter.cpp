@@ -54,7 +54,8 @@ void TReportWriter::WriteReport(bool progress, const TPointCounters& n,
   const TElapsed e = Elapsed(reference, Clock.ReadMonotonic());
   const std::string time = FormatReportLine(TTimeLine{progress, e.Seconds, e.Milliseconds});
   std::fputs(time.c_str(), Console);
-  const std::string speed = FormatReportLine(TSpeedLine{progress, DecodingSpeed(n.Bits - bitsBefore, e)});
+  const std::string speed =
+      FormatReportLine(TSpeedLine{progress, DecodingSpeed(n.Bits - bitsBefore, e)});
   std::fputs(speed.c_str(), Console);
   std::fputs(kReportEnd, Console);
   ToFile(time + speed + kReportEnd);

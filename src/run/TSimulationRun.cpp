@@ -107,8 +107,9 @@ std::optional<TSweepStart> Resume(TResultFile& file, const TParameters& params,
   }
   if (start.Dropped > 0)
     std::fprintf(options.Console,
-                 "%s: dropped the last %" PRId64 " bytes of %s, a report cut short\n", program,
-                 start.Dropped, path);
+                 "%s: dropped the last %" PRId64
+                 " bytes of %s, past the last report its record names\n",
+                 program, start.Dropped, path);
   const TResumeRecord& r = start.Record;
   const bool progress = r.Last == TLastReport::Progress;
   TPointCounters counters;

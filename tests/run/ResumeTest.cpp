@@ -159,9 +159,9 @@ TEST_P(ResumeAfterCut, EndsAsUninterruptedRun) {
   const TRun run = dir.Run(c.Param->c_str(), "", "< /dev/null", kCaptured, "--resume");
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Stderr, "");
-  EXPECT_TRUE(run.Stdout.starts_with("ldpcsim: dropped the last " +
-                                     std::to_string(cut.Result.size() - record.Length) +
-                                     " bytes of result.txt, a report cut short\n"))
+  EXPECT_TRUE(run.Stdout.starts_with(
+      "ldpcsim: dropped the last " + std::to_string(cut.Result.size() - record.Length) +
+      " bytes of result.txt, past the last report its record names\n"))
       << run.Stdout;
   EXPECT_EQ(MaskedLines(run.Result), MaskedLines(full));
   const TRun again = dir.Run(nullptr, "", "< /dev/null", kCaptured, "--resume");
@@ -270,7 +270,8 @@ TEST(Resume, BeforeTheFirstReportStartsTheFirstPointAgain) {
 }
 
 // A result file with a cut tail of 200 MB: the resume keeps its first bytes without reading the
-// rest, within a 300 MB address space.
+// rest, within a 300 MB address space (not limited in sanitizer builds, whose shadow memory
+// needs far more address space).
 TEST(Resume, HugeCutTailIsDroppedInBoundedMemory) {
   const TCutFiles& cut = LastPointCut();
   TRunDirectory dir;
@@ -281,14 +282,19 @@ TEST(Resume, HugeCutTailIsDroppedInBoundedMemory) {
     const std::string megabyte(1u << 20, 'x');
     for (size_t i = 0; i < tail >> 20; ++i) out << megabyte;
   }
-  const TRun run =
-      dir.Run(kEveryThird.c_str(), "ulimit -v 300000 && ", "< /dev/null", kCaptured, "--resume");
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  const std::string limit = "ulimit -v 300000 && ";
+#else
+  const std::string limit;
+#endif
+  const TRun run = dir.Run(kEveryThird.c_str(), limit, "< /dev/null", kCaptured, "--resume");
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Stderr, "");
   const int64_t dropped =
       static_cast<int64_t>(cut.Result.size() + tail) - RecordOf(cut.Record).Length;
-  EXPECT_TRUE(run.Stdout.starts_with("ldpcsim: dropped the last " + std::to_string(dropped) +
-                                     " bytes of result.txt, a report cut short\n"));
+  EXPECT_TRUE(
+      run.Stdout.starts_with("ldpcsim: dropped the last " + std::to_string(dropped) +
+                             " bytes of result.txt, past the last report its record names\n"));
   EXPECT_EQ(MaskedLines(run.Result), MaskedLines(Uninterrupted(kEveryThird)));
 }
 

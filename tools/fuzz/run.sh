@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds a fuzz target and runs it on a copy of its seed corpus.
 # Usage: tools/fuzz/run.sh [seconds] [target]   (default 60 s, target read_parameters; the other
-# target is resume, the check of a resume record and its result file that --resume runs). Exits non-zero
-# on any finding; the crashing input and the grown corpus are then kept in the working directory
-# it prints.
+# target is resume, the checks --resume makes of a resume record and its result file). Exits
+# non-zero on any finding; the crashing input and the grown corpus are then kept in the working
+# directory it prints.
 set -euo pipefail
 
 seconds="${1:-60}"
