@@ -128,3 +128,11 @@ bool ScanDecimalInt32(FILE* stream, int32_t& value) {
   value = static_cast<int32_t>(std::clamp(wide, int64_t{INT32_MIN}, int64_t{INT32_MAX}));
   return true;
 }
+
+int MissingParametersStatus(bool resume, const char* program) {
+  if (!resume) return 0;
+  std::fprintf(stderr,
+               "%s: cannot resume: param.dat is missing, unreadable or shorter than eight lines\n",
+               program);
+  return 1;
+}

@@ -27,3 +27,8 @@ bool ReadParameters(TParameters& params, FILE* stream);
 bool ScanDecimalInt64(FILE* stream, int64_t& value);
 // The same, saturating to INT32_MIN or INT32_MAX outside the 32-bit range.
 bool ScanDecimalInt32(FILE* stream, int32_t& value);
+
+// The exit status when param.dat cannot be read (ReadParameters returned false): 0 for a run,
+// which ends silently; 1 for `resume`, after one line on standard error naming `program`, so
+// that a script resubmitting a cut run does not take the job for done.
+int MissingParametersStatus(bool resume, const char* program);

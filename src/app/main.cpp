@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   }
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   TParameters params;
-  if (!ReadParameters(params)) return 0;
+  if (!ReadParameters(params))
+    return MissingParametersStatus(command == TCommand::Resume, "ldpcsim");
   TRunOptions options;
   if (isatty(STDERR_FILENO)) options.ProgressTerminal = stderr;
   options.Resume = command == TCommand::Resume;

@@ -83,7 +83,7 @@ int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
   TStartUp start;
   start.Proceed = ReadParameters(start.Params) ? 1 : 0;
   CheckMpi(MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm), "MPI_Bcast");
-  if (!start.Proceed) return 0;
+  if (!start.Proceed) return MissingParametersStatus(resume, kProgramName);
   TRunOptions options;
   options.Resume = resume;
   options.ProgramName = kProgramName;

@@ -1,7 +1,7 @@
 #include "report/TReportWriter.h"
 
 void TReportWriter::ToFile(const std::string& text) {
-  if (File) File->Print("%s", text.c_str());
+  if (File) File->Write(text);
 }
 
 void TReportWriter::WriteHeader(int32_t codeLength, int32_t dataLength, float codeRate,
@@ -43,7 +43,7 @@ TRatesLine TReportWriter::RatesOf(bool progress, const TPointCounters& n) {
 }
 
 void TReportWriter::WriteReport(bool progress, const TPointCounters& n,
-                                const TClockReading& reference) {
+                                const TClockReading& reference, int64_t bitsBefore) {
   const std::string counts =
       FormatReportLine(TCountsLine{progress, n.Blocks, n.Bits, n.ChErr, n.LDPCErr, n.LDPCBLErr});
   std::fputs(counts.c_str(), Console);
@@ -54,7 +54,8 @@ void TReportWriter::WriteReport(bool progress, const TPointCounters& n,
   const TElapsed e = Elapsed(reference, Clock.ReadMonotonic());
   const std::string time = FormatReportLine(TTimeLine{progress, e.Seconds, e.Milliseconds});
   std::fputs(time.c_str(), Console);
-  const std::string speed = FormatReportLine(TSpeedLine{progress, DecodingSpeed(n.Bits, e)});
+  const std::string speed =
+      FormatReportLine(TSpeedLine{progress, DecodingSpeed(n.Bits - bitsBefore, e)});
   std::fputs(speed.c_str(), Console);
   std::fputs(kReportEnd, Console);
   ToFile(time + speed + kReportEnd);

@@ -26,9 +26,11 @@ class TReportWriter {
   void WriteStartTime(const TClockReading& calendar, bool toFile = true);
   void WritePointLine(float ebN0, float esN0, bool toFile = true);
   // Counts, rates, elapsed time since `reference` and decoding speed; `progress` selects the
-  // "--" form written every showStep blocks; `reference` is a monotonic reading. Flushes the
-  // result file.
-  void WriteReport(bool progress, const TPointCounters& counters, const TClockReading& reference);
+  // "--" form written every showStep blocks; `reference` is a monotonic reading. The speed counts
+  // the bits made since `reference`: those of `counters` but the `bitsBefore` a resumed point
+  // had already made. Flushes the result file.
+  void WriteReport(bool progress, const TPointCounters& counters, const TClockReading& reference,
+                   int64_t bitsBefore = 0);
 
   // A report's rates line for these counters: ChErr / ChBits, LDPCErr / Bits and
   // LDPCBLErr / Blocks, in double.

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 
 namespace {
@@ -46,6 +45,7 @@ TResultFile::TOpenOutcome TResultFile::Open(const char* path) {
   }
   if (!Lock(fd, path)) return TOpenOutcome::InUse;
   if (ftruncate(fd, 0) != 0) return cannotCreate(std::strerror(abandon(errno)));
+  Hash = TSha256();
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   Stream = fdopen(fd, "w");
   if (!Stream) return cannotCreate(std::strerror(abandon(errno)));
@@ -62,7 +62,7 @@ bool TResultFile::Lock(int fd, const char* path) {
   return false;
 }
 
-TResultFile::TOpenOutcome TResultFile::OpenExisting(const char* path, std::string& contents) {
+TResultFile::TOpenOutcome TResultFile::OpenExisting(const char* path) {
   Close();
   Path = path;
   Complete = false;
@@ -79,22 +79,28 @@ TResultFile::TOpenOutcome TResultFile::OpenExisting(const char* path, std::strin
     return cannotResume(kNotRegular);
   }
   if (!Lock(fd, path)) return TOpenOutcome::InUse;
-  contents.clear();
-  char buffer[65536];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      close(fd);
-      return cannotResume(std::strerror(error));
-    }
-    contents.append(buffer, static_cast<size_t>(got));
-  }
   Descriptor = fd;
   return TOpenOutcome::Opened;
 }
 
-bool TResultFile::Keep(int64_t bytes) {
+int64_t TResultFile::ExistingSize() const {
+  struct stat status {};
+  return Descriptor >= 0 && fstat(Descriptor, &status) == 0 ? status.st_size : -1;
+}
+
+bool TResultFile::ReadExisting(int64_t offset, char* into, size_t size) const {
+  while (size > 0) {
+    const ssize_t got = pread(Descriptor, into, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    offset += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool TResultFile::Keep(int64_t bytes, const TSha256& kept) {
   const int fd = Descriptor;
   Descriptor = -1;
   if (fd < 0) return false;
@@ -107,17 +113,16 @@ bool TResultFile::Keep(int64_t bytes) {
                  std::strerror(error));
     return false;
   }
+  Hash = kept;
   Complete = true;
   return true;
 }
 
-void TResultFile::Print(const char* format, ...) {
+void TResultFile::Write(std::string_view text) {
   if (!Complete) return;
-  std::va_list args;
-  va_start(args, format);
-  const int written = std::vfprintf(Stream, format, args);
-  va_end(args);
-  if (written < 0) Fail(std::strerror(errno));
+  if (std::fwrite(text.data(), 1, text.size(), Stream) != text.size())
+    return Fail(std::strerror(errno));
+  Hash.Update(text);
 }
 
 void TResultFile::Flush() {

@@ -132,7 +132,9 @@ TEST_P(MpiLauncher, JobEndsWithEveryReport) {
 INSTANTIATE_TEST_SUITE_P(Descriptors, MpiLauncher, testing::ValuesIn(kLauncherCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// A run cut in the middle of its second point and resumed on two ranks ends as ldpcsim's.
+// A run cut in the middle of its second point (by a file-size limit, the resume record staying at
+// the last whole report) and resumed on two ranks ends as ldpcsim's; the resume goes through
+// the record as ldpcsim's does: a param.dat other than the cut run's is refused, every byte kept.
 TEST(MpiRunResume, EndsAsOneProcessRun) {
   const TMpiCase& c = kCases[1];
   const auto& expected = Sequential(c);
@@ -143,9 +145,40 @@ TEST(MpiRunResume, EndsAsOneProcessRun) {
   const size_t secondPoint = full.find("EbN0=", full.find("EbN0=") + 1);
   const size_t cut = full.find("  --Decoding", secondPoint);
   ASSERT_NE(cut, std::string::npos);
-  WriteFile(dir.Dir() / "result.txt", full.substr(0, cut + 5));
+  // Cut by ldpcsim: a file-size limit would stop mpirun's own files too.
+  EXPECT_EQ(RunIn(dir, "prlimit --fsize=" + std::to_string(cut + 5) + " '" + LDPCSIM_BINARY + "'"),
+            1);
+  const std::string kept = ReadFile(dir.Dir() / "result.txt");
+  const std::string record = ReadFile(dir.Dir() / "result.txt.resume");
+  ASSERT_EQ(kept.size(), cut + 5);
+
+  WriteFile(dir.Dir() / "param.dat", ParamFile("1.0", "1.3", "0.15", 5 * 32400 + 1, 3, 6, 2, 15));
+  EXPECT_EQ(RunIn(dir, MpirunCommand(2) + " --resume"), 1);
+  // mpirun may add a notice of its own after rank 0's line.
+  const std::string refusal = ReadFile(dir.Dir() / "stderr.txt");
+  EXPECT_TRUE(
+      refusal.starts_with("ldpcsim-mpi: cannot resume: result.txt: param.dat is not the "
+                          "cut run's: kst is 6, was 5\n"))
+      << refusal;
+  EXPECT_EQ(ReadFile(dir.Dir() / "result.txt"), kept);
+  EXPECT_EQ(ReadFile(dir.Dir() / "result.txt.resume"), record);
+
+  WriteFile(dir.Dir() / "param.dat", c.Param);
   EXPECT_EQ(RunIn(dir, MpirunCommand(2) + " --resume"), 0);
   EXPECT_EQ(MaskedLines(ReadFile(dir.Dir() / "result.txt")), expected);
+}
+
+// --resume without param.dat is an error, so that a resubmitting batch job does not take the
+// run for done.
+TEST(MpiRunResume, MissingParameterFileIsAnError) {
+  TRunDirectory dir;
+  EXPECT_NE(RunIn(dir, MpirunCommand(2) + " --resume"), 0);
+  const std::string stderrText = ReadFile(dir.Dir() / "stderr.txt");
+  EXPECT_TRUE(
+      stderrText.starts_with("ldpcsim-mpi: cannot resume: param.dat is missing, "
+                             "unreadable or shorter than eight lines\n"))
+      << stderrText;
+  EXPECT_FALSE(std::filesystem::exists(dir.Dir() / "result.txt"));
 }
 
 // Without a complete param.dat every rank ends at once, as ldpcsim does.

@@ -23,9 +23,14 @@ if [[ ! -x build/ldpcsim ]]; then
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/ldpcsim-doc.XXXXXX")"
-saved_result="$work/result.txt.saved"
+# A result file and its resume record found at the top of the tree are put back afterwards.
+saved_result="$work/saved"
+mkdir "$saved_result"
 restore_result() {
-  if [[ -e $saved_result ]]; then mv -f "$saved_result" "$root/result.txt"; fi
+  local file
+  for file in result.txt result.txt.resume; do
+    if [[ -e $saved_result/$file ]]; then mv -f "$saved_result/$file" "$root/$file"; fi
+  done
 }
 trap 'restore_result; rm -rf "$work"' EXIT
 
@@ -64,9 +69,11 @@ run_page() {
   done
 }
 
-if [[ -e result.txt ]]; then mv result.txt "$saved_result"; fi
+for file in result.txt result.txt.resume; do
+  if [[ -e $file ]]; then mv "$file" "$saved_result/"; fi
+done
 run_page README.md "$root" in-place
-rm -f result.txt
+rm -f result.txt result.txt.resume
 restore_result
 
 for page in docs/*.md; do

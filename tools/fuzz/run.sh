@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds a fuzz target and runs it on a copy of its seed corpus.
 # Usage: tools/fuzz/run.sh [seconds] [target]   (default 60 s, target read_parameters; the other
-# target is read_checkpoint, the reader of the result file that --resume is given). Exits non-zero
-# on any finding; the crashing input and the grown corpus are then kept in the working directory
-# it prints.
+# target is resume, the checks --resume makes of a resume record and its result file). Exits
+# non-zero on any finding; the crashing input and the grown corpus are then kept in the working
+# directory it prints.
 set -euo pipefail
 
 seconds="${1:-60}"
@@ -16,15 +16,16 @@ case "$target" in
     corpus="$here/corpus"
     max_len=4096
     ;;
-  read_checkpoint)
-    sources=("$root/src/run/TCheckpoint.cpp" "$root/src/report/TReportWriter.cpp"
-      "$root/src/run/TSweep.cpp" "$root/src/report/TClock.cpp" "$root/src/report/TResultFile.cpp"
-      "$root/src/report/ReportFormat.cpp")
-    corpus="$here/checkpoint_corpus"
+  resume)
+    sources=("$root/src/run/CheckResume.cpp" "$root/src/run/TResumeRecord.cpp"
+      "$root/src/run/TSweep.cpp" "$root/src/report/TSha256.cpp" "$root/src/report/ReportFormat.cpp"
+      "$root/src/report/TReportWriter.cpp" "$root/src/report/TClock.cpp"
+      "$root/src/report/TResultFile.cpp")
+    corpus="$here/resume_corpus"
     max_len=16384
     ;;
   *)
-    echo "usage: $0 [seconds] [read_parameters|read_checkpoint]" >&2
+    echo "usage: $0 [seconds] [read_parameters|resume]" >&2
     exit 2
     ;;
 esac
