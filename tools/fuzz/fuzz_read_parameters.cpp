@@ -27,8 +27,8 @@ bool SkipRestOfLine(FILE* stream) {
   return !std::feof(stream) && !std::ferror(stream);
 }
 
-// glibc's "%ld" saturates to the range of long on overflow; clamping that to 32 bits gives the
-// saturation ReadParameters promises.
+// glibc's "%ld" saturates to the range of long (64 bits) on overflow: that is volume's saturation;
+// clamping it to 32 bits gives the other integers'.
 void StoreLong(long value, int32_t& field) {
   field = static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
@@ -41,7 +41,7 @@ bool ReferenceRead(TParameters& p, FILE* s) {
   if (!SkipRestOfLine(s)) return false;
   std::fscanf(s, "EbN0_step=%f", &p.EbN0_step);
   if (!SkipRestOfLine(s)) return false;
-  if (std::fscanf(s, "volume=%ld", &value) == 1) StoreLong(value, p.volume);
+  if (std::fscanf(s, "volume=%ld", &value) == 1) p.volume = value;
   if (!SkipRestOfLine(s)) return false;
   if (std::fscanf(s, "maxBlockErr=%ld", &value) == 1) StoreLong(value, p.maxBlockErr);
   if (!SkipRestOfLine(s)) return false;
