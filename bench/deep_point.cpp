@@ -85,8 +85,9 @@ std::vector<TBlockCost> RunFrom(int64_t first, int32_t blocks, const TLDPCBlockD
     window.Forget(location->Chunk);
     cost.Count = Seconds(start);
     TWork work;
-    work.Kind = TWork::kMakeBlock;
+    work.Kind = TWork::kMakeBlocks;
     work.Block = block;
+    work.Blocks = 1;
     work.Chunk = location->Chunk;
     work.Skip = location->Skip;
     work.Rand15State = TRand15::StateAfter(1, static_cast<uint64_t>(block) * k);

@@ -17,11 +17,14 @@ namespace {
 
 class TInstantExecutor final : public TWorkExecutor {
  public:
-  int32_t Capacity() const override { return 64; }
+  int32_t Capacity() const override { return kCapacity; }
+  int64_t Room() override { return Done.size() < kCapacity ? kRunBlocks : 0; }
+  int32_t Cancel(int64_t, int64_t) override { return 0; }
   void Submit(const TWork& work) override {
     TWorkDone done;
     done.Kind = work.Kind;
     done.Block = work.Block;
+    done.Blocks = work.Blocks;
     done.Point = work.Point;
     done.Chunk = work.Chunk;
     for (int32_t& accepted : done.Accepted) accepted = TDeviateIndex::kChunkAttempts * 785 / 1000;
@@ -34,6 +37,9 @@ class TInstantExecutor final : public TWorkExecutor {
   }
 
  private:
+  static constexpr int32_t kCapacity = 64;
+  // Runs as long as a worker gets at 4 dB.
+  static constexpr int64_t kRunBlocks = 16;
   std::deque<TWorkDone> Done;
 };
 

@@ -66,6 +66,7 @@ TPointCounters TBlockLoop::RunDistributed(int64_t limit, TPointCounters counters
                                           const TCommitted& committed) {
   ++Point;
   DoneBlocks.clear();
+  ErrorBlocks.clear();
   if (NoiseChunks.FirstChunk() > 0) {
     // The last point read the stream so far that its window moved on: count from the start.
     NoiseChunks.StartAt(0, 0);
@@ -73,43 +74,69 @@ TPointCounters TBlockLoop::RunDistributed(int64_t limit, TPointCounters counters
     ChunksRequested = 0;
   }
   NextBlock = counters.Blocks;
+  KnownEnd = limit;
   const uint32_t pointStart = Rand15.GetState();
   const float esN0 = Channel->GetEsN0();
   int64_t next = counters.Blocks;
   bool stopped = false;
   while (!stopped && next < limit) {
-    HandOut(limit, esN0, pointStart);
+    HandOut(EndFromKnownErrors(limit, counters), esN0, pointStart);
     Take(Executor->Receive());
     for (auto done = DoneBlocks.find(next); !stopped && done != DoneBlocks.end();
          done = DoneBlocks.find(next)) {
+      ErrorBlocks.erase(next);
       ++next;
       stopped = Commit(done->second.ChErr, done->second.LDPCErr, counters, committed);
       DoneBlocks.erase(done);
     }
   }
-  // Blocks still out belong to this point: their results are dropped when they arrive.
+  // The runs still out belong to this point: those not started are cancelled, the results of
+  // the others dropped when they arrive.
+  Outstanding -= Executor->Cancel(Point, 0);
+  Dropped += static_cast<int64_t>(DoneBlocks.size());
   Rand15.SetState(TRand15::StateAfter(pointStart, static_cast<uint64_t>(next) * K));
   return counters;
 }
 
-void TBlockLoop::HandOut(int64_t limit, float esN0, uint32_t pointStart) {
-  while (Outstanding < Executor->Capacity() && NextBlock < limit) {
+int64_t TBlockLoop::EndFromKnownErrors(int64_t limit, const TPointCounters& counters) {
+  const auto missing = static_cast<size_t>(Rules.MaxBlockErr - counters.LDPCBLErr);
+  if (ErrorBlocks.size() < missing) return limit;
+  const int64_t end = *std::next(ErrorBlocks.begin(), static_cast<std::ptrdiff_t>(missing - 1)) + 1;
+  if (end < KnownEnd) {
+    KnownEnd = end;
+    Outstanding -= Executor->Cancel(Point, end);
+  }
+  return std::min(end, limit);
+}
+
+void TBlockLoop::HandOut(int64_t end, float esN0, uint32_t pointStart) {
+  // How far ahead the chunks are counted: twice the blocks the executor could take if every
+  // worker asked for a run now, and no further than the point's end.
+  constexpr int64_t kMaxCountAhead = 1 << 16;
+  for (int64_t room = Executor->Room(); room > 0; room = Executor->Room()) {
     TWork work;
-    // The chunks of the blocks the executor will take next are counted first.
-    const int64_t ahead = std::min<int64_t>(NextBlock + Executor->Capacity(), limit - 1);
+    const int64_t ahead =
+        std::min({NextBlock + std::min(2 * Executor->Capacity() * room, kMaxCountAhead),
+                  end - 1});
     if (ChunksRequested < NoiseChunks.ChunksNeeded(ahead * N)) {
       work.Kind = TWork::kCountChunks;
       work.Chunk = ChunksRequested;
       ChunksRequested += TWork::kChunksPerCount;
+    } else if (NextBlock >= end) {
+      return;
     } else if (const auto start = NoiseChunks.Locate(NextBlock * N)) {
-      work.Kind = TWork::kMakeBlock;
+      // Near the end the runs shrink, so that the last ones are shared among the workers.
+      const int64_t left = end - NextBlock;
+      const int64_t share = (left + Executor->Capacity() - 1) / Executor->Capacity();
+      work.Kind = TWork::kMakeBlocks;
       work.Block = NextBlock;
+      work.Blocks = std::min({room, share, left});
       work.Point = Point;
       work.Chunk = start->Chunk;
       work.Skip = start->Skip;
       work.Rand15State = TRand15::StateAfter(pointStart, static_cast<uint64_t>(NextBlock) * K);
       work.EsN0 = esN0;
-      ++NextBlock;
+      NextBlock += work.Blocks;
       NoiseChunks.Forget(start->Chunk);
     } else {
       return;
@@ -131,8 +158,20 @@ void TBlockLoop::Take(const TWorkDone& done) {
       for (int32_t accepted : next->second.Accepted) NoiseChunks.AppendChunk(accepted);
       EarlyChunks.erase(next);
     }
-  } else if (done.Point == Point) {
-    DoneBlocks[done.Block] = done;
+    return;
+  }
+  if (done.Point != Point) {
+    Dropped += done.Blocks;
+    return;
+  }
+  for (int64_t b = 0; b < done.Blocks; ++b) {
+    const int64_t block = done.Block + b;
+    if (block >= KnownEnd) {
+      Dropped += done.Blocks - b;
+      break;
+    }
+    DoneBlocks[block] = done.Counts[b];
+    if (done.Counts[b].LDPCErr > 0) ErrorBlocks.insert(block);
   }
 }
 

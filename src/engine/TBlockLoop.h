@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "engine/TEngineOptions.h"
@@ -27,15 +28,18 @@ struct TPointRules {
 // volume of information bits is reached or the block errors reach maxBlockErr.
 //
 // Without an executor this is done in order on the calling thread with the plain decoder: the
-// reference. With one, the calling thread coordinates: it hands out block numbers, and any
-// worker makes block b by itself (the information bits from the generator jumped b * K draws
-// on from the point's start, the noise from where deviate b * N of the noise stream starts) and
-// decodes it. Where the noise of a block starts is found from the accepted attempts of the
+// reference. With one, the calling thread coordinates: it hands out runs of consecutive blocks,
+// and any worker makes a run starting at block b by itself (the information bits from the
+// generator jumped b * K draws on from the point's start, the noise from where deviate b * N of
+// the noise stream starts, both going on from block to block) and decodes it. Where the noise of a block starts is found from the accepted attempts of the
 // stream's chunks, which the workers count too, once per run: every point has the same noise
 // stream. Results are committed strictly in block order, where the stop rules and progress
 // reports apply exactly as in the sequential loop; blocks done past a stop are dropped, and the
 // next point starts from the generator state after the last committed block. Every count thus
-// equals the sequential loop's. The coordinator's work per block is a few integer operations.
+// equals the sequential loop's. Once the blocks done show where the point ends at the latest (the
+// block that brings the known block errors to maxBlockErr), nothing past it is handed out and the
+// runs past it not yet started are cancelled. The coordinator's work per block is a few integer
+// operations.
 class TBlockLoop {
  public:
   // Called with the point's counters after every committed block.
@@ -58,6 +62,9 @@ class TBlockLoop {
 
   uint32_t GetRand15State() const { return Rand15.GetState(); }
   void SetRand15State(uint32_t state) { Rand15.SetState(state); }
+  // Blocks decoded by workers whose counts were dropped because their point had ended before
+  // them: the work an early stop wastes.
+  int64_t DroppedBlocks() const { return Dropped; }
 
  private:
   TPointCounters RunSequential(int64_t limit, TPointCounters counters, const TCommitted& committed);
@@ -66,10 +73,13 @@ class TBlockLoop {
   // Adds one block's counts; returns true when the point is to end.
   bool Commit(int32_t chErr, int32_t ldpcErr, TPointCounters& counters,
               const TCommitted& committed) const;
-  // Hands out what the executor may take: chunk counts the next blocks need, then blocks whose
-  // noise start is known.
-  void HandOut(int64_t limit, float esN0, uint32_t pointStart);
+  // Hands out what the executor may take: chunk counts the next blocks need, then runs of blocks
+  // whose noise start is known, up to block `end` (excluded).
+  void HandOut(int64_t end, float esN0, uint32_t pointStart);
   void Take(const TWorkDone& done);
+  // The block after which the point ends at the latest, from the block errors known so far;
+  // `limit` when they do not tell. Cancels the runs past it.
+  int64_t EndFromKnownErrors(int64_t limit, const TPointCounters& counters);
 
   const TPointRules Rules;
   TLDPCBlockDecoder& Code;
@@ -90,9 +100,14 @@ class TBlockLoop {
   TDeviateIndex NoiseChunks;
   std::map<int64_t, TWorkDone> EarlyChunks;  // by first chunk
   int64_t ChunksRequested = 0;
-  std::map<int64_t, TWorkDone> DoneBlocks;
+  std::map<int64_t, TBlockCounts> DoneBlocks;
+  // The blocks among DoneBlocks with decoded errors.
+  std::set<int64_t> ErrorBlocks;
   int64_t Point = 0;
   int32_t Outstanding = 0;
   int64_t NextBlock = 0;
+  // The end of the point last derived from the known block errors.
+  int64_t KnownEnd = 0;
+  int64_t Dropped = 0;
   std::unique_ptr<TWorkExecutor> Executor;
 };

@@ -1,5 +1,7 @@
 #include "engine/TBlockWorker.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "code/TLDPCBlockDecoder.h"
@@ -22,8 +24,10 @@ TBlockWorker::TBlockWorker(const TLDPCBlockDecoder& code,
 }
 
 TWorkDone TBlockWorker::Do(const TWork& work) {
+  const auto start = std::chrono::steady_clock::now();
   TWorkDone done;
   done.Kind = work.Kind;
+  done.Id = work.Id;
   done.Block = work.Block;
   done.Point = work.Point;
   done.Chunk = work.Chunk;
@@ -31,12 +35,17 @@ TWorkDone TBlockWorker::Do(const TWork& work) {
     for (int32_t i = 0; i < TWork::kChunksPerCount; ++i)
       done.Accepted[i] = static_cast<int32_t>(NoiseStream.ChunkAccepted(work.Chunk + i));
   } else {
-    MakeBlock(work, done);
+    MakeBlocks(work, done);
   }
+  done.Nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count();
   return done;
 }
 
-void TBlockWorker::MakeBlock(const TWork& work, TWorkDone& done) {
+// The blocks of a run follow each other in the information bits and in the noise stream, as in
+// the sequential loop: the generator and the channel go on from one block to the next.
+void TBlockWorker::MakeBlocks(const TWork& work, TWorkDone& done) {
   if (!ChannelSet || !(Channel.GetEsN0() == work.EsN0)) {
     Channel.SetEsN0(work.EsN0);
     ChannelSet = true;
@@ -44,7 +53,13 @@ void TBlockWorker::MakeBlock(const TWork& work, TWorkDone& done) {
   TRand15 rand15;
   rand15.SetState(work.Rand15State);
   Channel.SetNoiseState(SeekDeviate(NoiseStream.ChunkStart(work.Chunk), work.Skip).State);
-  done.ChErr = ::MakeBlock(rand15, Code, Channel, InfoBits.data(), CodeBits.data(), Llrs.data());
-  Decoder.Decode(DecodedBits.data(), Llrs.data(), Iterations);
-  done.LDPCErr = CountBitErrors(DecodedBits.data(), InfoBits.data(), K);
+  const int64_t blocks = std::clamp<int64_t>(work.Blocks, 0, TWork::kMaxRunBlocks);
+  for (int64_t b = 0; b < blocks; ++b) {
+    TBlockCounts& counts = done.Counts[b];
+    counts.ChErr =
+        ::MakeBlock(rand15, Code, Channel, InfoBits.data(), CodeBits.data(), Llrs.data());
+    Decoder.Decode(DecodedBits.data(), Llrs.data(), Iterations);
+    counts.LDPCErr = CountBitErrors(DecodedBits.data(), InfoBits.data(), K);
+  }
+  done.Blocks = blocks;
 }

@@ -12,10 +12,10 @@
 
 class TLDPCBlockDecoder;
 
-// Does one TWork at a time with its own channel, decoder and buffers. A block is made from its
-// number alone, exactly as the sequential loop makes it: the information bits from the
-// generator state the work carries, the noise from the deviate where the block's noise starts,
-// found from the chunk and the count of deviates to skip in it. The decoder's plan may be shared
+// Does one TWork at a time with its own channel, decoder and buffers. A run of blocks is made
+// from the number of its first block alone, exactly as the sequential loop makes it: the
+// information bits from the generator state the work carries, the noise from the deviate where
+// the first block's noise starts, found from the chunk and the count of deviates to skip in it. The decoder's plan may be shared
 // with other workers.
 class TBlockWorker {
  public:
@@ -25,7 +25,7 @@ class TBlockWorker {
   TWorkDone Do(const TWork& work);
 
  private:
-  void MakeBlock(const TWork& work, TWorkDone& done);
+  void MakeBlocks(const TWork& work, TWorkDone& done);
 
   const TLDPCBlockDecoder& Code;
   const int32_t K;

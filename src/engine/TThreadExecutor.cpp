@@ -40,25 +40,52 @@ void TThreadExecutor::Submit(const TWork& work) {
     std::lock_guard<std::mutex> lock(Mutex);
     Queue.push_back(work);
   }
+  ++Held;
   WorkAvailable.notify_one();
 }
 
 TWorkDone TThreadExecutor::Receive() {
+  return *TryReceive(std::nullopt);
+}
+
+std::optional<TWorkDone> TThreadExecutor::TryReceive(std::optional<TTime> until) {
   std::unique_lock<std::mutex> lock(Mutex);
-  DoneAvailable.wait(lock, [&] { return HasNews(); });
+  if (until) {
+    if (!DoneAvailable.wait_until(lock, *until, [&] { return HasNews(); })) return std::nullopt;
+  } else {
+    DoneAvailable.wait(lock, [&] { return HasNews(); });
+  }
   return PopDone();
 }
 
-std::optional<TWorkDone> TThreadExecutor::TryReceive(std::chrono::microseconds patience) {
-  std::unique_lock<std::mutex> lock(Mutex);
-  if (!DoneAvailable.wait_for(lock, patience, [&] { return HasNews(); })) return std::nullopt;
-  return PopDone();
+int32_t TThreadExecutor::Cancel(int64_t point, int64_t fromBlock) {
+  return static_cast<int32_t>(
+      CancelQueued([&](const TWork& work) {
+        return work.Kind == TWork::kMakeBlocks && work.Point == point && work.Block >= fromBlock;
+      }).size());
+}
+
+std::vector<TWork> TThreadExecutor::CancelQueued(const std::function<bool(const TWork&)>& match) {
+  std::vector<TWork> cancelled;
+  std::lock_guard<std::mutex> lock(Mutex);
+  for (auto work = Queue.begin(); work != Queue.end();) {
+    if (match(*work)) {
+      cancelled.push_back(*work);
+      work = Queue.erase(work);
+    } else {
+      ++work;
+    }
+  }
+  Held -= static_cast<int32_t>(cancelled.size());
+  return cancelled;
 }
 
 TWorkDone TThreadExecutor::PopDone() {
   if (Failure) std::rethrow_exception(Failure);
   const TWorkDone done = Done.front();
   Done.pop_front();
+  --Held;
+  if (done.Kind == TWork::kMakeBlocks) Speed.Add(done.Nanoseconds, done.Blocks);
   return done;
 }
 

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "engine/RunLength.h"
 #include "engine/TBlockWorker.h"
 #include "engine/TEngineOptions.h"
 #include "engine/TThreadStartFailure.h"
@@ -21,7 +23,8 @@
 // running are stopped and joined before the constructor throws TThreadStartFailure. An exception
 // thrown by a worker's TWork stops every worker and is thrown again by the next Receive or
 // TryReceive on the coordinating thread. Work still queued when the executor is destroyed is
-// dropped. The workers decode with one plan, built once here.
+// dropped. The workers decode with one plan, built once here. The runs of blocks it asks for hold
+// about kRunWork of its workers' measured work.
 class TThreadExecutor final : public TWorkExecutor {
  public:
   TThreadExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,
@@ -31,12 +34,22 @@ class TThreadExecutor final : public TWorkExecutor {
   TThreadExecutor(const TThreadExecutor&) = delete;
   TThreadExecutor& operator=(const TThreadExecutor&) = delete;
 
+  using TTime = std::chrono::steady_clock::time_point;
+
   // Two TWork per thread: each thread finds its next one waiting.
-  int32_t Capacity() const override { return 2 * static_cast<int32_t>(Workers.size()); }
+  int32_t Capacity() const override { return 2 * ThreadCount(); }
+  int32_t ThreadCount() const { return static_cast<int32_t>(Workers.size()); }
+  int64_t Room() override { return Held < Capacity() ? RunLength(Speed) : 0; }
+  // TWork submitted and not yet received or cancelled.
+  int32_t Outstanding() const { return Held; }
   void Submit(const TWork& work) override;
   TWorkDone Receive() override;
-  // The next TWork done, if one is done within `patience`.
-  std::optional<TWorkDone> TryReceive(std::chrono::microseconds patience);
+  int32_t Cancel(int64_t point, int64_t fromBlock) override;
+  // The next TWork done, if one is done before `until` (never: wait for it).
+  std::optional<TWorkDone> TryReceive(std::optional<TTime> until);
+  // Takes the TWork that `match` selects off the queue, before any worker starts them, and
+  // returns them; they will not be returned by Receive.
+  std::vector<TWork> CancelQueued(const std::function<bool(const TWork&)>& match);
 
  private:
   void ThreadMain(TBlockWorker& worker);
@@ -45,6 +58,11 @@ class TThreadExecutor final : public TWorkExecutor {
   bool HasNews() const { return Failure || !Done.empty(); }
   // The first TWork done, taken off the list, or the failure thrown; Mutex held, HasNews().
   TWorkDone PopDone();
+
+  // Of the coordinating thread: TWork submitted and not yet received or cancelled, and the
+  // workers' speed.
+  int32_t Held = 0;
+  TSpeed Speed;
 
   std::vector<std::unique_ptr<TBlockWorker>> Workers;
   std::mutex Mutex;

@@ -16,11 +16,12 @@ constexpr const char* kProgramName = "ldpcsim-mpi";
 constexpr int kCoordinator = 0;
 
 enum TTag : int {
-  kTagWork = 1,     // rank 0 -> worker: one TWork
-  kTagDone = 2,     // worker -> rank 0: one TWorkDone
+  kTagWork = 1,     // rank 0 -> worker: TWork, one or more
+  kTagDone = 2,     // worker -> rank 0: TWorkDone, one or more
   kTagStop = 3,     // rank 0 -> worker: drop the work not yet done and end
   kTagStopped = 4,  // worker -> rank 0: the last message of the worker
   kTagFailed = 5,   // worker -> rank 0: one TRankFailure; the worker then waits for kTagStop
+  kTagCancel = 6,   // rank 0 -> worker: the Ids (int64_t) of TWork to drop if not yet started
 };
 
 // Broadcast by rank 0 once param.dat has been read.
@@ -33,8 +34,8 @@ struct TStartUp {
 struct TRankInfo {
   // What the rank's build computes; ranks that differ here could give other counts.
   char Fingerprint[240] = {};
-  // TWork the rank takes at once.
-  int32_t Capacity = 0;
+  // Worker threads of the rank.
+  int32_t Threads = 0;
 };
 
 // Sent by a worker rank whose work failed.
@@ -49,10 +50,8 @@ constexpr bool kSentAsBytes =
 static_assert(kSentAsBytes<TWork> && kSentAsBytes<TWorkDone> && kSentAsBytes<TStartUp> &&
               kSentAsBytes<TRankInfo> && kSentAsBytes<TRankFailure>);
 // The work messages have no padding: every byte sent is a field's.
-static_assert(sizeof(TWork) == 6 * sizeof(int64_t) && sizeof(TWorkDone) == 9 * sizeof(int64_t));
-
-// The largest message a rank may receive without knowing which.
-constexpr int kLargestMessage = static_cast<int>(
-    sizeof(TWorkDone) > sizeof(TRankFailure) ? sizeof(TWorkDone) : sizeof(TRankFailure));
+static_assert(sizeof(TWork) == 8 * sizeof(int64_t) &&
+              sizeof(TWorkDone) == 8 * sizeof(int64_t) + sizeof TWorkDone::Accepted +
+                                       sizeof TWorkDone::Counts);
 
 }  // namespace mpiprotocol

@@ -19,7 +19,8 @@ std::string RankFingerprint() {
   TBlockWorker worker(code, std::make_shared<const TFastDecoderPlan>(code, TPhiKernel::Best()),
                       kSeed, kIterations);
   TWork block;
-  block.Kind = TWork::kMakeBlock;
+  block.Kind = TWork::kMakeBlocks;
+  block.Blocks = 1;
   block.Rand15State = 1;
   block.EsN0 = -2.0f;
   const TWorkDone made = worker.Do(block);
@@ -29,7 +30,7 @@ std::string RankFingerprint() {
   const TWorkDone counted = worker.Do(chunk);
   char text[200];
   std::snprintf(text, sizeof text, "ldpcsim %s%s%s (%s), check %d/%d/%lld", LDPCSIM_VERSION,
-                LDPCSIM_BUILD_TAG[0] ? "+" : "", LDPCSIM_BUILD_TAG, __VERSION__, made.ChErr,
-                made.LDPCErr, static_cast<long long>(counted.Accepted[0]));
+                LDPCSIM_BUILD_TAG[0] ? "+" : "", LDPCSIM_BUILD_TAG, __VERSION__, made.Counts[0].ChErr,
+                made.Counts[0].LDPCErr, static_cast<long long>(counted.Accepted[0]));
   return text;
 }

@@ -1,41 +1,103 @@
 #include "mpi/TMpiExecutor.h"
 
-#include <chrono>
+#include <algorithm>
+#include <map>
+#include <unordered_set>
 
 namespace {
 
-// How long rank 0 waits for its own threads before it looks for messages again: short beside a
-// block, long enough that the waiting costs its core little.
-constexpr std::chrono::microseconds kPollInterval{250};
+std::vector<TWorkDispatcher::TPlace> Places(const TThreadExecutor& local,
+                                            const TRemoteRanks& remote) {
+  std::vector<TWorkDispatcher::TPlace> places;
+  places.push_back({local.Capacity(), local.ThreadCount(), false});
+  // Two runs per thread, as for the threads of rank 0: each finds its next one waiting while
+  // the result of the last travels.
+  for (int r = 1; r < remote.Ranks(); ++r)
+    places.push_back({2 * remote.ThreadsOf(r), remote.ThreadsOf(r), true});
+  return places;
+}
 
 }  // namespace
 
 TMpiExecutor::TMpiExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,
                            int32_t iterations, int32_t threads,
-                           const TEngineOptions::TThreadStarter& startThread, TRemoteRanks& remote)
-    : Local(code, kernel, kst, iterations, threads, startThread), Remote(remote) {}
+                           const TEngineOptions::TThreadStarter& startThread, TRemoteRanks& remote,
+                           TClock clock)
+    : Local(code, kernel, kst, iterations, threads, startThread),
+      Remote(remote),
+      Clock(std::move(clock)),
+      Dispatcher(Places(Local, remote), TWorkDispatcher::TRules{}),
+      Outgoing(std::max(1, remote.Ranks())) {}
 
 void TMpiExecutor::Submit(const TWork& work) {
-  int32_t remoteRoom = 0;
-  const int rank = Remote.FreestRank(remoteRoom);
-  if (remoteRoom > Local.Capacity() - LocalOutstanding) {
-    Remote.Send(rank, work);
-  } else {
+  TWork handed = work;
+  Route(Dispatcher.Hand(handed, Clock()), handed);
+}
+
+void TMpiExecutor::Route(int32_t place, const TWork& work) {
+  if (place == 0) {
     Local.Submit(work);
-    ++LocalOutstanding;
+    return;
   }
+  if (Outgoing[place].empty()) RanksWithOutgoing.push_back(place);
+  Outgoing[place].push_back(work);
+}
+
+void TMpiExecutor::Flush() {
+  for (const auto& send : Dispatcher.TakeSends()) Route(send.Place, send.Work);
+  const auto notices = Dispatcher.TakeCancelNotices();
+  if (!notices.empty()) {
+    std::map<int32_t, std::vector<int64_t>> byRank;
+    std::unordered_set<int64_t> local;
+    for (const auto& notice : notices) {
+      if (notice.Place == 0) {
+        local.insert(notice.Id);
+      } else {
+        byRank[notice.Place].push_back(notice.Id);
+      }
+    }
+    for (const auto& [rank, ids] : byRank) Remote.Cancel(rank, ids);
+    if (!local.empty()) {
+      const auto dropped =
+          Local.CancelQueued([&](const TWork& work) { return local.count(work.Id) != 0; });
+      for (const TWork& work : dropped) {
+        TWorkDone answer;
+        answer.Kind = work.Kind;
+        answer.Id = work.Id;
+        answer.Dropped = 1;
+        Take(0, answer);
+      }
+    }
+  }
+  for (int rank : RanksWithOutgoing) {
+    Remote.Send(rank, Outgoing[rank]);
+    Outgoing[rank].clear();
+  }
+  RanksWithOutgoing.clear();
+}
+
+void TMpiExecutor::Take(int32_t place, const TWorkDone& done) {
+  if (Dispatcher.Answer(place, done, Clock())) Ready.push_back(done);
 }
 
 TWorkDone TMpiExecutor::Receive() {
-  if (Remote.Capacity() == 0) {
-    --LocalOutstanding;
-    return Local.Receive();
-  }
   for (;;) {
-    if (const auto done = Remote.Poll()) return *done;
-    if (const auto done = Local.TryReceive(kPollInterval)) {
-      --LocalOutstanding;
-      return *done;
+    Flush();
+    if (!Ready.empty()) {
+      const TWorkDone done = Ready.front();
+      Ready.pop_front();
+      return done;
     }
+    Remote.Drain([&](int rank, const TWorkDone& done) { Take(rank, done); });
+    Dispatcher.Look(Clock());
+    Flush();
+    if (!Ready.empty()) continue;
+    if (const auto done = Local.TryReceive(Dispatcher.NextLook())) Take(0, *done);
   }
+}
+
+int32_t TMpiExecutor::Cancel(int64_t point, int64_t fromBlock) {
+  const int32_t cancelled = Dispatcher.Cancel(point, fromBlock);
+  Flush();
+  return cancelled;
 }

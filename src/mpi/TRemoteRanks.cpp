@@ -1,77 +1,61 @@
 #include "mpi/TRemoteRanks.h"
 
 #include <cstdio>
-#include <numeric>
 #include <stdexcept>
 #include <string>
 
 #include "mpi/MpiCall.h"
+#include "mpi/MpiMessages.h"
 #include "mpi/MpiProtocol.h"
 
 using namespace mpiprotocol;
 
-TRemoteRanks::TRemoteRanks(MPI_Comm comm, std::vector<int32_t> capacities)
-    : Comm(comm), Capacities(std::move(capacities)), Outstanding(Capacities.size(), 0) {
-  if (!Capacities.empty()) Capacities[kCoordinator] = 0;
-  TotalCapacity = std::accumulate(Capacities.begin(), Capacities.end(), 0);
+TRemoteRanks::TRemoteRanks(MPI_Comm comm, std::vector<int32_t> threads)
+    : Comm(comm), Threads(std::move(threads)) {
+  if (!Threads.empty()) Threads[kCoordinator] = 0;
 }
 
 TRemoteRanks::~TRemoteRanks() {
   Stop();
 }
 
-int TRemoteRanks::FreestRank(int32_t& room) const {
-  int best = kCoordinator;
-  room = 0;
-  for (int r = 1; r < static_cast<int>(Capacities.size()); ++r) {
-    if (Capacities[r] - Outstanding[r] > room) {
-      room = Capacities[r] - Outstanding[r];
-      best = r;
-    }
-  }
-  return best;
+void TRemoteRanks::Send(int rank, const std::vector<TWork>& work) {
+  mpimessages::Send(Comm, rank, kTagWork, work);
 }
 
-void TRemoteRanks::Send(int rank, const TWork& work) {
-  CheckMpi(MPI_Send(&work, sizeof work, MPI_BYTE, rank, kTagWork, Comm), "MPI_Send");
-  ++Outstanding[rank];
+void TRemoteRanks::Cancel(int rank, const std::vector<int64_t>& ids) {
+  mpimessages::Send(Comm, rank, kTagCancel, ids);
 }
 
-std::optional<TWorkDone> TRemoteRanks::Poll() {
-  int arrived = 0;
+void TRemoteRanks::Drain(const std::function<void(int rank, const TWorkDone& done)>& take) {
+  MPI_Message probed;
   MPI_Status status;
-  CheckMpi(MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, Comm, &arrived, &status), "MPI_Iprobe");
-  if (!arrived) return std::nullopt;
-  if (status.MPI_TAG == kTagFailed) {
-    TRankFailure failure;
-    CheckMpi(MPI_Recv(&failure, sizeof failure, MPI_BYTE, status.MPI_SOURCE, kTagFailed, Comm,
-                      MPI_STATUS_IGNORE),
-             "MPI_Recv");
-    failure.Reason[sizeof failure.Reason - 1] = '\0';
-    throw std::runtime_error("rank " + std::to_string(status.MPI_SOURCE) + ": " + failure.Reason);
+  while (mpimessages::Arrived(Comm, MPI_ANY_SOURCE, probed, status)) {
+    if (status.MPI_TAG == kTagFailed) {
+      auto failure = mpimessages::Receive<TRankFailure>(probed, status);
+      std::string reason = "failed";
+      if (!failure.empty()) {
+        failure[0].Reason[sizeof failure[0].Reason - 1] = '\0';
+        reason = failure[0].Reason;
+      }
+      throw std::runtime_error("rank " + std::to_string(status.MPI_SOURCE) + ": " + reason);
+    }
+    for (const TWorkDone& done : mpimessages::Receive<TWorkDone>(probed, status))
+      take(status.MPI_SOURCE, done);
   }
-  TWorkDone done;
-  CheckMpi(
-      MPI_Recv(&done, sizeof done, MPI_BYTE, status.MPI_SOURCE, kTagDone, Comm, MPI_STATUS_IGNORE),
-      "MPI_Recv");
-  --Outstanding[status.MPI_SOURCE];
-  return done;
 }
 
 void TRemoteRanks::Stop() {
   if (Stopped) return;
   Stopped = true;
   try {
-    const int ranks = static_cast<int>(Capacities.size());
-    for (int r = 1; r < ranks; ++r)
+    for (int r = 1; r < Ranks(); ++r)
       CheckMpi(MPI_Send(nullptr, 0, MPI_BYTE, r, kTagStop, Comm), "MPI_Send");
-    for (int stopped = 1; stopped < ranks;) {
+    for (int stopped = 1; stopped < Ranks();) {
+      MPI_Message probed;
       MPI_Status status;
-      CheckMpi(MPI_Probe(MPI_ANY_SOURCE, MPI_ANY_TAG, Comm, &status), "MPI_Probe");
-      char dropped[kLargestMessage];
-      CheckMpi(MPI_Recv(dropped, sizeof dropped, MPI_BYTE, status.MPI_SOURCE, status.MPI_TAG, Comm,
-                        MPI_STATUS_IGNORE),
-               "MPI_Recv");
+      mpimessages::AwaitMessage(Comm, MPI_ANY_SOURCE, probed, status);
+      mpimessages::Receive<char>(probed, status);
       if (status.MPI_TAG == kTagStopped) ++stopped;
     }
   } catch (const TMpiFailure& e) {

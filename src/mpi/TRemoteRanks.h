@@ -3,35 +3,34 @@
 #include <mpi.h>
 
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <vector>
 
 #include "engine/TWork.h"
 
-// Rank 0's view of the worker ranks: how much work each may hold and holds, sending work and
-// receiving what is done. Stop (also run by the destructor) tells every worker rank to end and
-// drops whatever they still send until each has said its last word, so that no message is left
-// in flight when MPI ends.
+// Rank 0's messages to and from the worker ranks: sending work and cancellations, taking what is
+// done. Stop (also run by the destructor) tells every worker rank to end and drops whatever they
+// still send until each has said its last word, so that no message is left in flight when MPI
+// ends.
 class TRemoteRanks {
  public:
-  // capacities[r]: TWork rank r takes at once; entry 0 (rank 0 itself) is not used.
-  TRemoteRanks(MPI_Comm comm, std::vector<int32_t> capacities);
+  // threads[r]: worker threads of rank r; entry 0 (rank 0 itself) is not used.
+  TRemoteRanks(MPI_Comm comm, std::vector<int32_t> threads);
   ~TRemoteRanks();
   TRemoteRanks(const TRemoteRanks&) = delete;
   TRemoteRanks& operator=(const TRemoteRanks&) = delete;
 
-  int32_t Capacity() const { return TotalCapacity; }
-  // The worker rank with the most free room (0 when there is none), and that room.
-  int FreestRank(int32_t& room) const;
-  void Send(int rank, const TWork& work);
-  // A TWork done by some worker rank, if one has arrived.
-  std::optional<TWorkDone> Poll();
+  int Ranks() const { return static_cast<int>(Threads.size()); }
+  int32_t ThreadsOf(int rank) const { return Threads[rank]; }
+  void Send(int rank, const std::vector<TWork>& work);
+  void Cancel(int rank, const std::vector<int64_t>& ids);
+  // Hands every TWorkDone that has arrived to `take` with the rank that sent it, without
+  // waiting; throws when a worker rank has reported a failure.
+  void Drain(const std::function<void(int rank, const TWorkDone& done)>& take);
   void Stop();
 
  private:
   MPI_Comm Comm;
-  std::vector<int32_t> Capacities;
-  std::vector<int32_t> Outstanding;
-  int32_t TotalCapacity = 0;
+  std::vector<int32_t> Threads;
   bool Stopped = false;
 };

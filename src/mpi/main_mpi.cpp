@@ -28,23 +28,22 @@ using namespace mpiprotocol;
 
 namespace {
 
-// Every rank tells rank 0 what it computes and how much work it takes; rank 0 refuses the run
-// when a rank's build differs from its own. Returns the capacities on rank 0, or nothing when
-// the run is refused.
+// Every rank tells rank 0 what it computes and how many worker threads it has; rank 0 refuses
+// the run when a rank's build differs from its own. Returns the threads of every rank on rank 0,
+// or nothing when the run is refused.
 std::optional<std::vector<int32_t>> AgreeOnBuild(MPI_Comm comm, int rank, int ranks,
                                                  int32_t threads) {
   TRankInfo mine;
   std::snprintf(mine.Fingerprint, sizeof mine.Fingerprint, "%s", RankFingerprint().c_str());
-  // Three per thread: each thread has work queued while its results and the next work travel.
-  mine.Capacity = 3 * threads;
+  mine.Threads = threads;
   std::vector<TRankInfo> all(rank == kCoordinator ? ranks : 0);
   CheckMpi(MPI_Gather(&mine, sizeof mine, MPI_BYTE, all.data(), sizeof mine, MPI_BYTE, kCoordinator,
                       comm),
            "MPI_Gather");
   int32_t refused = 0;
-  std::vector<int32_t> capacities;
+  std::vector<int32_t> threadsOf;
   for (int r = 0; r < static_cast<int>(all.size()); ++r) {
-    capacities.push_back(all[r].Capacity);
+    threadsOf.push_back(all[r].Threads);
     if (std::strcmp(all[r].Fingerprint, mine.Fingerprint) == 0) continue;
     std::fprintf(stderr,
                  "%s: rank %d runs another build than rank 0 and could give other "
@@ -54,7 +53,7 @@ std::optional<std::vector<int32_t>> AgreeOnBuild(MPI_Comm comm, int rank, int ra
   }
   CheckMpi(MPI_Bcast(&refused, 1, MPI_INT32_T, kCoordinator, comm), "MPI_Bcast");
   if (refused) return std::nullopt;
-  return capacities;
+  return threadsOf;
 }
 
 // The launcher ends every rank with SIGTERM when one rank dies or the job is cancelled (a time
@@ -88,9 +87,9 @@ int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
   options.Resume = resume;
   options.ProgramName = kProgramName;
   if (isatty(STDERR_FILENO)) options.ProgressTerminal = stderr;
-  const auto capacities = AgreeOnBuild(comm, kCoordinator, ranks, options.Engine.Workers);
-  if (!capacities) return 1;
-  TRemoteRanks remote(comm, *capacities);
+  const auto threads = AgreeOnBuild(comm, kCoordinator, ranks, options.Engine.Workers);
+  if (!threads) return 1;
+  TRemoteRanks remote(comm, *threads);
   options.Engine.MakeExecutor =
       [&remote, workers = options.Engine.Workers, starter = options.Engine.StartThread](
           const TLDPCBlockDecoder& code, int32_t kst, int32_t iterations) {
