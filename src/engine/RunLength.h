@@ -11,6 +11,21 @@
 // for, comes soon after the last block is handed out.
 constexpr std::chrono::nanoseconds kRunWork = std::chrono::milliseconds(75);
 
+// The work of a run when `places` processes share the work: kRunWork, and longer with many
+// processes, 0.1 ms a process, so that the coordinator takes at most about 4 / 0.1 ms = 40,000
+// messages a second however many processes there are (each batches its results, see
+// BatchGap).
+inline std::chrono::nanoseconds RunWork(int64_t places) {
+  return std::max<std::chrono::nanoseconds>(kRunWork, places * std::chrono::microseconds(100));
+}
+
+// The least time between two wakings of a process that hands out or does the work in runs: what
+// arrives in between is taken at once. A quarter of a run, so that a worker with one run waiting
+// behind the one it does never runs dry.
+inline std::chrono::nanoseconds BatchGap(std::chrono::nanoseconds runWork) {
+  return runWork / 4;
+}
+
 // A worker's speed: nanoseconds per block, a moving mean of its latest runs.
 class TSpeed {
  public:
@@ -26,8 +41,8 @@ class TSpeed {
   int64_t NanosPerBlock = 0;
 };
 
-// The blocks of a run for a worker of that speed: one until its speed is known.
-inline int64_t RunLength(const TSpeed& speed) {
+// The blocks of a run of `work` for a worker of that speed: one until its speed is known.
+inline int64_t RunLength(const TSpeed& speed, std::chrono::nanoseconds work = kRunWork) {
   if (!speed.Known()) return 1;
-  return std::clamp<int64_t>(kRunWork.count() / speed.PerBlock(), 1, TWork::kMaxRunBlocks);
+  return std::clamp<int64_t>(work.count() / speed.PerBlock(), 1, TWork::kMaxRunBlocks);
 }

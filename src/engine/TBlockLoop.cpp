@@ -116,8 +116,7 @@ void TBlockLoop::HandOut(int64_t end, float esN0, uint32_t pointStart) {
   for (int64_t room = Executor->Room(); room > 0; room = Executor->Room()) {
     TWork work;
     const int64_t ahead =
-        std::min({NextBlock + std::min(2 * Executor->Capacity() * room, kMaxCountAhead),
-                  end - 1});
+        std::min({NextBlock + std::min(2 * Executor->Capacity() * room, kMaxCountAhead), end - 1});
     if (ChunksRequested < NoiseChunks.ChunksNeeded(ahead * N)) {
       work.Kind = TWork::kCountChunks;
       work.Chunk = ChunksRequested;

@@ -31,15 +31,15 @@ struct TPointRules {
 // reference. With one, the calling thread coordinates: it hands out runs of consecutive blocks,
 // and any worker makes a run starting at block b by itself (the information bits from the
 // generator jumped b * K draws on from the point's start, the noise from where deviate b * N of
-// the noise stream starts, both going on from block to block) and decodes it. Where the noise of a block starts is found from the accepted attempts of the
-// stream's chunks, which the workers count too, once per run: every point has the same noise
-// stream. Results are committed strictly in block order, where the stop rules and progress
-// reports apply exactly as in the sequential loop; blocks done past a stop are dropped, and the
-// next point starts from the generator state after the last committed block. Every count thus
-// equals the sequential loop's. Once the blocks done show where the point ends at the latest (the
-// block that brings the known block errors to maxBlockErr), nothing past it is handed out and the
-// runs past it not yet started are cancelled. The coordinator's work per block is a few integer
-// operations.
+// the noise stream starts, both going on from block to block) and decodes it. Where the noise of a
+// block starts is found from the accepted attempts of the stream's chunks, which the workers count
+// too, once per run: every point has the same noise stream. Results are committed strictly in block
+// order, where the stop rules and progress reports apply exactly as in the sequential loop; blocks
+// done past a stop are dropped, and the next point starts from the generator state after the last
+// committed block. Every count thus equals the sequential loop's. Once the blocks done show where
+// the point ends at the latest (the block that brings the known block errors to maxBlockErr),
+// nothing past it is handed out and the runs past it not yet started are cancelled. The
+// coordinator's work per block is a few integer operations.
 class TBlockLoop {
  public:
   // Called with the point's counters after every committed block.

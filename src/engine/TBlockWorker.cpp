@@ -37,9 +37,9 @@ TWorkDone TBlockWorker::Do(const TWork& work) {
   } else {
     MakeBlocks(work, done);
   }
-  done.Nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::steady_clock::now() - start)
-                         .count();
+  done.Nanoseconds =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count();
   return done;
 }
 

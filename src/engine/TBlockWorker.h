@@ -15,8 +15,8 @@ class TLDPCBlockDecoder;
 // Does one TWork at a time with its own channel, decoder and buffers. A run of blocks is made
 // from the number of its first block alone, exactly as the sequential loop makes it: the
 // information bits from the generator state the work carries, the noise from the deviate where
-// the first block's noise starts, found from the chunk and the count of deviates to skip in it. The decoder's plan may be shared
-// with other workers.
+// the first block's noise starts, found from the chunk and the count of deviates to skip in it. The
+// decoder's plan may be shared with other workers.
 class TBlockWorker {
  public:
   TBlockWorker(const TLDPCBlockDecoder& code, std::shared_ptr<const TFastDecoderPlan> plan,

@@ -48,8 +48,12 @@ TWorkDone TThreadExecutor::Receive() {
   return *TryReceive(std::nullopt);
 }
 
-std::optional<TWorkDone> TThreadExecutor::TryReceive(std::optional<TTime> until) {
+std::optional<TWorkDone> TThreadExecutor::TryReceive(std::optional<TTime> until, TTime notBefore) {
   std::unique_lock<std::mutex> lock(Mutex);
+  if (notBefore > std::chrono::steady_clock::now()) {
+    QuietUntil = notBefore;
+    DoneAvailable.wait_until(lock, notBefore, [&] { return Failure != nullptr; });
+  }
   if (until) {
     if (!DoneAvailable.wait_until(lock, *until, [&] { return HasNews(); })) return std::nullopt;
   } else {
@@ -59,10 +63,10 @@ std::optional<TWorkDone> TThreadExecutor::TryReceive(std::optional<TTime> until)
 }
 
 int32_t TThreadExecutor::Cancel(int64_t point, int64_t fromBlock) {
-  return static_cast<int32_t>(
-      CancelQueued([&](const TWork& work) {
-        return work.Kind == TWork::kMakeBlocks && work.Point == point && work.Block >= fromBlock;
-      }).size());
+  return static_cast<int32_t>(CancelQueued([&](const TWork& work) {
+                                return work.Kind == TWork::kMakeBlocks && work.Point == point &&
+                                       work.Block >= fromBlock;
+                              }).size());
 }
 
 std::vector<TWork> TThreadExecutor::CancelQueued(const std::function<bool(const TWork&)>& match) {
@@ -111,6 +115,6 @@ void TThreadExecutor::ThreadMain(TBlockWorker& worker) {
     } else {
       Done.push_back(done);
     }
-    DoneAvailable.notify_one();
+    if (failure || std::chrono::steady_clock::now() >= QuietUntil) DoneAvailable.notify_one();
   }
 }

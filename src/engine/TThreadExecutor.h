@@ -45,8 +45,10 @@ class TThreadExecutor final : public TWorkExecutor {
   void Submit(const TWork& work) override;
   TWorkDone Receive() override;
   int32_t Cancel(int64_t point, int64_t fromBlock) override;
-  // The next TWork done, if one is done before `until` (never: wait for it).
-  std::optional<TWorkDone> TryReceive(std::optional<TTime> until);
+  // The next TWork done, if one is done before `until` (never: wait for it). With `notBefore`,
+  // sleeps until then first, and the workers do not wake the caller before it: what they finish
+  // meanwhile is taken at once.
+  std::optional<TWorkDone> TryReceive(std::optional<TTime> until, TTime notBefore = TTime());
   // Takes the TWork that `match` selects off the queue, before any worker starts them, and
   // returns them; they will not be returned by Receive.
   std::vector<TWork> CancelQueued(const std::function<bool(const TWork&)>& match);
@@ -70,6 +72,8 @@ class TThreadExecutor final : public TWorkExecutor {
   std::condition_variable DoneAvailable;
   std::deque<TWork> Queue;
   std::deque<TWorkDone> Done;
+  // Before this time the workers let the coordinating thread sleep.
+  TTime QuietUntil;
   // The first exception a worker threw; the workers stop at it.
   std::exception_ptr Failure;
   bool Closing = false;

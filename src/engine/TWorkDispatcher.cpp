@@ -44,7 +44,7 @@ int64_t TWorkDispatcher::Room() {
   SkipBenched();
   if (FreeSlots.empty()) return 0;
   const TSpeed& speed = Places[FreeSlots.front()].Speed;
-  return RunLength(speed.Known() ? speed : AnySpeed);
+  return RunLength(speed.Known() ? speed : AnySpeed, Rules.RunWork);
 }
 
 int32_t TWorkDispatcher::Hand(TWork& work, TTime now) {
@@ -76,15 +76,20 @@ void TWorkDispatcher::AddCopy(TItem& item, int32_t place, TTime now) {
   TCopy copy;
   copy.Place = place;
   copy.Sent = now;
-  if (const auto expected = Expected(state, item.Work)) {
-    copy.Deadline = now + std::max(Rules.DeadlineFloor, Rules.DeadlineFactor * *expected);
-    copy.LookAt = now + *expected * kFirstLookPercent / 100;
-  } else {
-    copy.Deadline = now + Rules.DeadlineUnmeasured;
-    copy.LookAt = now + kLeastLookGap;
-  }
+  SetDeadline(copy, item.Work);
   item.Copies.push_back(copy);
   if (state.Place.MayStraggle) Looks.push(TLook{copy.LookAt, item.Work.Id, place});
+}
+
+void TWorkDispatcher::SetDeadline(TCopy& copy, const TWork& work) {
+  if (const auto expected = Expected(Places[copy.Place], work)) {
+    copy.Deadline = copy.Sent + std::max(Rules.DeadlineFloor, Rules.DeadlineFactor * *expected);
+    copy.LookAt = copy.Sent + *expected * kFirstLookPercent / 100;
+    copy.Measured = true;
+  } else {
+    copy.Deadline = copy.Sent + Rules.DeadlineUnmeasured;
+    copy.LookAt = copy.Sent + kLeastLookGap;
+  }
 }
 
 void TWorkDispatcher::FreeSlot(int32_t place) {
@@ -144,6 +149,8 @@ void TWorkDispatcher::Look(TTime now) {
     const auto copy = std::find_if(item.Copies.begin(), item.Copies.end(),
                                    [&](const TCopy& c) { return c.Place == look.Place; });
     if (copy == item.Copies.end() || copy->LookAt != look.At) continue;
+    // Work handed out before any speed was measured gets a deadline from the first measured.
+    if (!copy->Measured) SetDeadline(*copy, item.Work);
     if (!copy->Overdue && now >= copy->Deadline) {
       copy->Overdue = true;
       ++Places[look.Place].Misses;
@@ -172,9 +179,8 @@ void TWorkDispatcher::HandWaiting(TTime now) {
     SkipBenched();
     // The first free slot of a place in service that holds no copy of the work.
     const auto slot = std::find_if(FreeSlots.begin(), FreeSlots.end(), [&](int32_t place) {
-      return !Benched(place) &&
-             std::none_of(item.Copies.begin(), item.Copies.end(),
-                          [&](const TCopy& c) { return c.Place == place; });
+      return !Benched(place) && std::none_of(item.Copies.begin(), item.Copies.end(),
+                                             [&](const TCopy& c) { return c.Place == place; });
     });
     if (slot == FreeSlots.end()) return;
     const int32_t place = *slot;

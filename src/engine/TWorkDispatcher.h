@@ -49,6 +49,8 @@ class TWorkDispatcher {
     int32_t MissesToBench = 2;
     // Copies of one TWork at most, the first included.
     int32_t MaxCopies = 3;
+    // The work of a run (RunWork).
+    TDuration RunWork = kRunWork;
   };
   // A copy to send to a place, or a copy held by a place to cancel.
   struct TSend {
@@ -95,6 +97,8 @@ class TWorkDispatcher {
     TTime Deadline;
     TTime LookAt;
     bool Overdue = false;
+    // Whether the deadline came from a measured speed; set again once a speed is known.
+    bool Measured = false;
   };
   struct TItem {
     TWork Work;
@@ -123,6 +127,8 @@ class TWorkDispatcher {
   void SkipBenched();
   // Records a copy of the item at the place, sent at `now`.
   void AddCopy(TItem& item, int32_t place, TTime now);
+  // Sets the copy's deadline and first look from the place's speed, when one is known.
+  void SetDeadline(TCopy& copy, const TWork& work);
   // Expected time of a copy at the place, counted from its sending, the copy already counted in
   // what the place holds; nothing when no speed is known.
   std::optional<TDuration> Expected(const TPlaceState& place, const TWork& work) const;

@@ -2,19 +2,15 @@
 
 #include <mpi.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "mpi/MpiCall.h"
 
-// Messages of one or more records of one type, sent as their bytes.
+// Receiving messages of one or more records of one type, sent as their bytes (TPendingSends).
 namespace mpimessages {
-
-template <class TRecord>
-void Send(MPI_Comm comm, int rank, int tag, const std::vector<TRecord>& records) {
-  CheckMpi(MPI_Send(records.data(), static_cast<int>(records.size() * sizeof(TRecord)), MPI_BYTE,
-                    rank, tag, comm),
-           "MPI_Send");
-}
 
 // Receives the message `probed` found, whose status is `status`, as records; a trailing part
 // record is not kept.
@@ -37,10 +33,14 @@ inline bool Arrived(MPI_Comm comm, int source, MPI_Message& probed, MPI_Status& 
   return arrived != 0;
 }
 
-// Waits for the next message from `source` (or any); Open MPI waits for it by spinning, so this is
-// only for the short exchanges of start and stop.
+// Waits for the next message from `source` (or any), for the exchanges that end a job. Open MPI
+// waits in MPI_Mprobe by spinning: this looks now and then instead, less often the longer it
+// waits.
 inline void AwaitMessage(MPI_Comm comm, int source, MPI_Message& probed, MPI_Status& status) {
-  CheckMpi(MPI_Mprobe(source, MPI_ANY_TAG, comm, &probed, &status), "MPI_Mprobe");
+  constexpr std::chrono::microseconds kLongestGap{10000};
+  for (std::chrono::microseconds gap{50}; !Arrived(comm, source, probed, status);
+       gap = std::min(2 * gap, kLongestGap))
+    std::this_thread::sleep_for(gap);
 }
 
 }  // namespace mpimessages

@@ -51,7 +51,7 @@ static_assert(kSentAsBytes<TWork> && kSentAsBytes<TWorkDone> && kSentAsBytes<TSt
               kSentAsBytes<TRankInfo> && kSentAsBytes<TRankFailure>);
 // The work messages have no padding: every byte sent is a field's.
 static_assert(sizeof(TWork) == 8 * sizeof(int64_t) &&
-              sizeof(TWorkDone) == 8 * sizeof(int64_t) + sizeof TWorkDone::Accepted +
-                                       sizeof TWorkDone::Counts);
+              sizeof(TWorkDone) ==
+                  8 * sizeof(int64_t) + sizeof TWorkDone::Accepted + sizeof TWorkDone::Counts);
 
 }  // namespace mpiprotocol

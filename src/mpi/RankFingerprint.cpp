@@ -30,7 +30,8 @@ std::string RankFingerprint() {
   const TWorkDone counted = worker.Do(chunk);
   char text[200];
   std::snprintf(text, sizeof text, "ldpcsim %s%s%s (%s), check %d/%d/%lld", LDPCSIM_VERSION,
-                LDPCSIM_BUILD_TAG[0] ? "+" : "", LDPCSIM_BUILD_TAG, __VERSION__, made.Counts[0].ChErr,
-                made.Counts[0].LDPCErr, static_cast<long long>(counted.Accepted[0]));
+                LDPCSIM_BUILD_TAG[0] ? "+" : "", LDPCSIM_BUILD_TAG, __VERSION__,
+                made.Counts[0].ChErr, made.Counts[0].LDPCErr,
+                static_cast<long long>(counted.Accepted[0]));
   return text;
 }

@@ -17,6 +17,12 @@ std::vector<TWorkDispatcher::TPlace> Places(const TThreadExecutor& local,
   return places;
 }
 
+TWorkDispatcher::TRules RulesFor(const TRemoteRanks& remote) {
+  TWorkDispatcher::TRules rules;
+  rules.RunWork = RunWork(remote.Ranks());
+  return rules;
+}
+
 }  // namespace
 
 TMpiExecutor::TMpiExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,
@@ -26,7 +32,8 @@ TMpiExecutor::TMpiExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kern
     : Local(code, kernel, kst, iterations, threads, startThread),
       Remote(remote),
       Clock(std::move(clock)),
-      Dispatcher(Places(Local, remote), TWorkDispatcher::TRules{}),
+      Dispatcher(Places(Local, remote), RulesFor(remote)),
+      Gap(BatchGap(RunWork(remote.Ranks()))),
       Outgoing(std::max(1, remote.Ranks())) {}
 
 void TMpiExecutor::Submit(const TWork& work) {
@@ -88,11 +95,16 @@ TWorkDone TMpiExecutor::Receive() {
       Ready.pop_front();
       return done;
     }
+    // Everything that has arrived, from the ranks and from this rank's threads.
     Remote.Drain([&](int rank, const TWorkDone& done) { Take(rank, done); });
+    while (const auto done = Local.TryReceive(Clock())) Take(0, *done);
     Dispatcher.Look(Clock());
     Flush();
     if (!Ready.empty()) continue;
-    if (const auto done = Local.TryReceive(Dispatcher.NextLook())) Take(0, *done);
+    // Nothing to do: sleep until this rank's threads finish something or an answer from a rank
+    // is due, and not before the batch gap has passed since the last waking.
+    if (const auto done = Local.TryReceive(Dispatcher.NextLook(), LastWaking + Gap)) Take(0, *done);
+    LastWaking = Clock();
   }
 }
 

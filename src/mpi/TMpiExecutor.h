@@ -13,7 +13,7 @@
 // Rank 0's executor: its own worker threads (place 0) and the worker ranks (place r for rank r),
 // booked by a TWorkDispatcher. Work for a rank is sent in one message per hand-out; the
 // coordinating thread sleeps until its own threads finish something or an answer from a rank is
-// due, and then takes every message that has arrived.
+// due, at most once a batch gap, and then takes everything that has arrived.
 class TMpiExecutor final : public TWorkExecutor {
  public:
   using TClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -39,6 +39,8 @@ class TMpiExecutor final : public TWorkExecutor {
   TRemoteRanks& Remote;
   TClock Clock;
   TWorkDispatcher Dispatcher;
+  const std::chrono::nanoseconds Gap;
+  std::chrono::steady_clock::time_point LastWaking;
   std::vector<std::vector<TWork>> Outgoing;  // by rank
   std::vector<int> RanksWithOutgoing;
   std::deque<TWorkDone> Ready;

@@ -11,7 +11,7 @@
 using namespace mpiprotocol;
 
 TRemoteRanks::TRemoteRanks(MPI_Comm comm, std::vector<int32_t> threads)
-    : Comm(comm), Threads(std::move(threads)) {
+    : Comm(comm), Threads(std::move(threads)), Sends(comm) {
   if (!Threads.empty()) Threads[kCoordinator] = 0;
 }
 
@@ -20,14 +20,15 @@ TRemoteRanks::~TRemoteRanks() {
 }
 
 void TRemoteRanks::Send(int rank, const std::vector<TWork>& work) {
-  mpimessages::Send(Comm, rank, kTagWork, work);
+  Sends.Send(rank, kTagWork, work);
 }
 
 void TRemoteRanks::Cancel(int rank, const std::vector<int64_t>& ids) {
-  mpimessages::Send(Comm, rank, kTagCancel, ids);
+  Sends.Send(rank, kTagCancel, ids);
 }
 
 void TRemoteRanks::Drain(const std::function<void(int rank, const TWorkDone& done)>& take) {
+  Sends.Progress();
   MPI_Message probed;
   MPI_Status status;
   while (mpimessages::Arrived(Comm, MPI_ANY_SOURCE, probed, status)) {
@@ -49,8 +50,7 @@ void TRemoteRanks::Stop() {
   if (Stopped) return;
   Stopped = true;
   try {
-    for (int r = 1; r < Ranks(); ++r)
-      CheckMpi(MPI_Send(nullptr, 0, MPI_BYTE, r, kTagStop, Comm), "MPI_Send");
+    for (int r = 1; r < Ranks(); ++r) Sends.Send(r, kTagStop, std::vector<char>{});
     for (int stopped = 1; stopped < Ranks();) {
       MPI_Message probed;
       MPI_Status status;
@@ -58,6 +58,7 @@ void TRemoteRanks::Stop() {
       mpimessages::Receive<char>(probed, status);
       if (status.MPI_TAG == kTagStopped) ++stopped;
     }
+    Sends.Finish();
   } catch (const TMpiFailure& e) {
     // The worker ranks cannot be stopped in order: the job ends here.
     std::fprintf(stderr, "%s: %s\n", kProgramName, e.what());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/TWork.h"
+#include "mpi/TPendingSends.h"
 
 // Rank 0's messages to and from the worker ranks: sending work and cancellations, taking what is
 // done. Stop (also run by the destructor) tells every worker rank to end and drops whatever they
@@ -32,5 +33,6 @@ class TRemoteRanks {
  private:
   MPI_Comm Comm;
   std::vector<int32_t> Threads;
+  TPendingSends Sends;
   bool Stopped = false;
 };

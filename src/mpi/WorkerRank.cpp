@@ -10,6 +10,7 @@
 #include "mpi/MpiCall.h"
 #include "mpi/MpiMessages.h"
 #include "mpi/MpiProtocol.h"
+#include "mpi/TPendingSends.h"
 
 using namespace mpiprotocol;
 
@@ -17,13 +18,10 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// Rank 0 answers a worker's results with new work at once: the worker looks for it soon after it
-// sends, then less and less often. While its threads are busy it waits for them alone (each
-// result brings a look); an idle worker keeps looking, at most this far apart.
-constexpr std::chrono::microseconds kFirstLookGap{200};
-constexpr int kLookGapGrowth = 4;
-constexpr std::chrono::microseconds kBusyLookGapMax{5000};
-constexpr std::chrono::microseconds kIdleLookGapMax{100000};
+// An idle worker (no work held) looks for work at growing gaps, at most this far apart.
+constexpr std::chrono::microseconds kFirstIdleGap{200};
+constexpr int kIdleGapGrowth = 4;
+constexpr std::chrono::microseconds kIdleGapMax{100000};
 
 // Takes the messages rank 0 has sent; false once it says stop.
 bool TakeMessages(MPI_Comm comm, TThreadExecutor& local, std::vector<TWorkDone>& outgoing,
@@ -58,26 +56,35 @@ bool TakeMessages(MPI_Comm comm, TThreadExecutor& local, std::vector<TWorkDone>&
 
 }  // namespace
 
-void ServeCoordinator(MPI_Comm comm, TThreadExecutor& local) {
+// The worker wakes when one of its threads finishes, at most once a batch gap, and then takes
+// rank 0's messages and sends every result done in one message; rank 0 answers with new work,
+// which the worker finds at its next waking, while each thread works on the run it holds in
+// reserve.
+void ServeCoordinator(MPI_Comm comm, TThreadExecutor& local, std::chrono::nanoseconds gap) {
+  TPendingSends sends(comm);
   std::vector<TWorkDone> outgoing;
-  std::chrono::microseconds gap = kFirstLookGap;
+  std::chrono::microseconds idleGap = kFirstIdleGap;
+  TClock::time_point lastWaking;
   for (;;) {
+    sends.Progress();
     bool anything = false;
-    if (!TakeMessages(comm, local, outgoing, anything)) return;
+    if (!TakeMessages(comm, local, outgoing, anything)) {
+      sends.Finish();
+      return;
+    }
     while (const auto done = local.TryReceive(TClock::now())) outgoing.push_back(*done);
     if (!outgoing.empty()) {
-      mpimessages::Send(comm, kCoordinator, kTagDone, outgoing);
+      sends.Send(kCoordinator, kTagDone, outgoing);
       outgoing.clear();
       anything = true;
     }
-    gap = anything ? kFirstLookGap : gap * kLookGapGrowth;
     std::optional<TClock::time_point> until;
     if (local.Outstanding() == 0) {
-      until = TClock::now() + std::min(gap, kIdleLookGapMax);
-    } else if (gap <= kBusyLookGapMax) {
-      until = TClock::now() + gap;
+      idleGap = anything ? kFirstIdleGap : std::min(idleGap * kIdleGapGrowth, kIdleGapMax);
+      until = TClock::now() + idleGap;
     }
-    if (const auto done = local.TryReceive(until)) outgoing.push_back(*done);
+    if (const auto done = local.TryReceive(until, lastWaking + gap)) outgoing.push_back(*done);
+    lastWaking = TClock::now();
   }
 }
 

@@ -14,6 +14,7 @@
 #include "app/ReadParameters.h"
 #include "code/TLDPCBlockDecoder.h"
 #include "engine/FailureReason.h"
+#include "engine/RunLength.h"
 #include "engine/UsableCores.h"
 #include "mpi/MpiCall.h"
 #include "mpi/MpiProtocol.h"
@@ -102,7 +103,7 @@ int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
   return outcome.ExitStatus;
 }
 
-int RunWorker(MPI_Comm comm, int rank) {
+int RunWorker(MPI_Comm comm, int rank, int ranks) {
   TStartUp start;
   CheckMpi(MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm), "MPI_Bcast");
   if (!start.Proceed) return 0;
@@ -113,7 +114,7 @@ int RunWorker(MPI_Comm comm, int rank) {
     code.SetIterations(start.Params.iter);
     TThreadExecutor local(code, TPhiKernel::Best(), start.Params.kst, code.GetIterations(), threads,
                           TEngineOptions{}.StartThread);
-    ServeCoordinator(comm, local);
+    ServeCoordinator(comm, local, BatchGap(RunWork(ranks)));
   } catch (const TMpiFailure&) {
     throw;
   } catch (...) {
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
     try {
       status = rank == kCoordinator
                    ? RunCoordinator(MPI_COMM_WORLD, ranks, command == TCommand::Resume)
-                   : RunWorker(MPI_COMM_WORLD, rank);
+                   : RunWorker(MPI_COMM_WORLD, rank, ranks);
     } catch (const std::exception&) {
       // Start-up failed, or MPI failed where the ranks cannot end in order: the job ends here.
       std::fprintf(stderr, "%s: rank %d: %s\n", kProgramName, rank,
