@@ -4,7 +4,8 @@ set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 for p in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsleef-dev python3 python3-matplotlib \
-         valgrind clang clang-format libclang-rt-14-dev libopenmpi-dev openmpi-bin; do
+         valgrind clang clang-format libclang-rt-14-dev libopenmpi-dev openmpi-bin \
+         iproute2; do
   have_pkg "$p" || need+=("$p")
 done
 if ((${#need[@]})); then
