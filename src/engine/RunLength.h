@@ -9,21 +9,29 @@
 // How much work one run of blocks holds: long enough that handing it out and taking its result
 // cost little beside it, short enough that the end of a point, where the last runs are waited
 // for, comes soon after the last block is handed out.
-constexpr std::chrono::nanoseconds kRunWork = std::chrono::milliseconds(75);
+constexpr std::chrono::nanoseconds kRunWork = std::chrono::milliseconds(100);
 
 // The work of a run when `places` processes share the work: kRunWork, and longer with many
 // processes, 0.1 ms a process, so that the coordinator takes at most about 4 / 0.1 ms = 40,000
 // messages a second however many processes there are (each batches its results, see
-// BatchGap).
+// WorkerGap).
 inline std::chrono::nanoseconds RunWork(int64_t places) {
   return std::max<std::chrono::nanoseconds>(kRunWork, places * std::chrono::microseconds(100));
 }
 
-// The least time between two wakings of a process that hands out or does the work in runs: what
-// arrives in between is taken at once. A quarter of a run, so that a worker with one run waiting
-// behind the one it does never runs dry.
-inline std::chrono::nanoseconds BatchGap(std::chrono::nanoseconds runWork) {
-  return runWork / 4;
+// Runs a thread of another process holds: the one it works on and two in reserve.
+constexpr int32_t kRunsPerThread = 3;
+
+// The least time between two wakings of the coordinator and of a worker process: what arrives
+// in between is taken at once. A worker's result reaches the coordinator, and the answering work
+// comes back, within a coordinator's gap and two of a worker's, a run and two sixteenths: the two
+// runs in reserve last longer, so no thread runs dry, while the coordinator wakes at most once a
+// run's time.
+inline std::chrono::nanoseconds CoordinatorGap(std::chrono::nanoseconds runWork) {
+  return runWork;
+}
+inline std::chrono::nanoseconds WorkerGap(std::chrono::nanoseconds runWork) {
+  return runWork / 16;
 }
 
 // A worker's speed: nanoseconds per block, a moving mean of its latest runs.

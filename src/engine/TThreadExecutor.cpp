@@ -54,10 +54,14 @@ std::optional<TWorkDone> TThreadExecutor::TryReceive(std::optional<TTime> until,
     QuietUntil = notBefore;
     DoneAvailable.wait_until(lock, notBefore, [&] { return Failure != nullptr; });
   }
-  if (until) {
-    if (!DoneAvailable.wait_until(lock, *until, [&] { return HasNews(); })) return std::nullopt;
-  } else {
-    DoneAvailable.wait(lock, [&] { return HasNews(); });
+  // Without a wait when there is news already or the time is up: no call into the kernel.
+  if (!HasNews()) {
+    if (!until) {
+      DoneAvailable.wait(lock, [&] { return HasNews(); });
+    } else if (*until <= std::chrono::steady_clock::now() ||
+               !DoneAvailable.wait_until(lock, *until, [&] { return HasNews(); })) {
+      return std::nullopt;
+    }
   }
   return PopDone();
 }

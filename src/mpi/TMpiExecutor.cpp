@@ -9,11 +9,10 @@ namespace {
 std::vector<TWorkDispatcher::TPlace> Places(const TThreadExecutor& local,
                                             const TRemoteRanks& remote) {
   std::vector<TWorkDispatcher::TPlace> places;
-  places.push_back({local.Capacity(), local.ThreadCount(), false});
-  // Two runs per thread, as for the threads of rank 0: each finds its next one waiting while
-  // the result of the last travels.
+  // Rank 0's own threads have no deadlines: they cannot fall behind on their own.
+  places.push_back({kRunsPerThread * local.ThreadCount(), local.ThreadCount(), false});
   for (int r = 1; r < remote.Ranks(); ++r)
-    places.push_back({2 * remote.ThreadsOf(r), remote.ThreadsOf(r), true});
+    places.push_back({kRunsPerThread * remote.ThreadsOf(r), remote.ThreadsOf(r), true});
   return places;
 }
 
@@ -33,7 +32,7 @@ TMpiExecutor::TMpiExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kern
       Remote(remote),
       Clock(std::move(clock)),
       Dispatcher(Places(Local, remote), RulesFor(remote)),
-      Gap(BatchGap(RunWork(remote.Ranks()))),
+      Gap(CoordinatorGap(RunWork(remote.Ranks()))),
       Outgoing(std::max(1, remote.Ranks())) {}
 
 void TMpiExecutor::Submit(const TWork& work) {

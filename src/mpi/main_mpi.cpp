@@ -114,7 +114,7 @@ int RunWorker(MPI_Comm comm, int rank, int ranks) {
     code.SetIterations(start.Params.iter);
     TThreadExecutor local(code, TPhiKernel::Best(), start.Params.kst, code.GetIterations(), threads,
                           TEngineOptions{}.StartThread);
-    ServeCoordinator(comm, local, BatchGap(RunWork(ranks)));
+    ServeCoordinator(comm, local, WorkerGap(RunWork(ranks)));
   } catch (const TMpiFailure&) {
     throw;
   } catch (...) {
