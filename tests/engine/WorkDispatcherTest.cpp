@@ -69,14 +69,16 @@ TEST(WorkDispatcher, RunLengthFollowsThePlacesMeasuredSpeed) {
   TWork second = BlockRun(1, 1, 1);
   dispatcher.Hand(first, kStart);
   dispatcher.Hand(second, kStart);
-  // Place 0 takes 25 ms a block: three blocks fill its 75 ms of a run.
+  // Place 0 takes 25 ms a block: a run holds kRunWork of that.
   dispatcher.Answer(0, Answer(first, 25ms), kStart + 25ms);
-  EXPECT_EQ(dispatcher.Room(), 3);
-  TWork third = BlockRun(1, 2, 3);
+  const int64_t blocks = kRunWork / 25ms;
+  ASSERT_GT(blocks, 1);
+  EXPECT_EQ(dispatcher.Room(), blocks);
+  TWork third = BlockRun(1, 2, blocks);
   dispatcher.Hand(third, kStart + 25ms);
   // Place 1 is the next with a free slot; a place without a speed of its own takes the mean
   // speed of the others.
-  EXPECT_EQ(dispatcher.Room(), 3);
+  EXPECT_EQ(dispatcher.Room(), blocks);
   // Very fast: the longest run.
   dispatcher.Answer(1, Answer(second, 1us), kStart + 26ms);
   EXPECT_EQ(dispatcher.Room(), TWork::kMaxRunBlocks);
