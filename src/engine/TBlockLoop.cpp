@@ -80,7 +80,8 @@ TPointCounters TBlockLoop::RunDistributed(int64_t limit, TPointCounters counters
   int64_t next = counters.Blocks;
   bool stopped = false;
   while (!stopped && next < limit) {
-    HandOut(EndFromKnownErrors(limit, counters), esN0, pointStart);
+    const int64_t end = EndFromKnownErrors(limit, counters);
+    HandOut(end, LikelyEnd(end, counters), esN0, pointStart);
     Take(Executor->Receive());
     for (auto done = DoneBlocks.find(next); !stopped && done != DoneBlocks.end();
          done = DoneBlocks.find(next)) {
@@ -109,7 +110,18 @@ int64_t TBlockLoop::EndFromKnownErrors(int64_t limit, const TPointCounters& coun
   return std::min(end, limit);
 }
 
-void TBlockLoop::HandOut(int64_t end, float esN0, uint32_t pointStart) {
+int64_t TBlockLoop::LikelyEnd(int64_t end, const TPointCounters& counters) const {
+  const int64_t knownErrors = counters.LDPCBLErr + static_cast<int64_t>(ErrorBlocks.size());
+  if (knownErrors == 0) return end;
+  const int64_t knownBlocks = counters.Blocks + static_cast<int64_t>(DoneBlocks.size());
+  const int64_t missing = std::max<int64_t>(0, Rules.MaxBlockErr - knownErrors);
+  // Blocks a block error takes on average so far, as a ceiling, over the missing errors.
+  const int64_t perError = (knownBlocks + knownErrors - 1) / knownErrors;
+  if (missing > (end - counters.Blocks) / perError) return end;
+  return counters.Blocks + missing * perError;
+}
+
+void TBlockLoop::HandOut(int64_t end, int64_t likelyEnd, float esN0, uint32_t pointStart) {
   // How far ahead the chunks are counted: twice the blocks the executor could take if every
   // worker asked for a run now, and no further than the point's end.
   constexpr int64_t kMaxCountAhead = 1 << 16;
@@ -124,9 +136,12 @@ void TBlockLoop::HandOut(int64_t end, float esN0, uint32_t pointStart) {
     } else if (NextBlock >= end) {
       return;
     } else if (const auto start = NoiseChunks.Locate(NextBlock * N)) {
-      // Near the end the runs shrink, so that the last ones are shared among the workers.
+      // Near the end, or where the block errors so far say the point will likely end, the runs
+      // shrink, so that the last ones are shared among the workers and little is decoded past
+      // the stop.
       const int64_t left = end - NextBlock;
-      const int64_t share = (left + Executor->Capacity() - 1) / Executor->Capacity();
+      const int64_t share = std::max<int64_t>(
+          1, (likelyEnd - NextBlock + Executor->Capacity() - 1) / Executor->Capacity());
       work.Kind = TWork::kMakeBlocks;
       work.Block = NextBlock;
       work.Blocks = std::min({room, share, left});

@@ -74,8 +74,10 @@ class TBlockLoop {
   bool Commit(int32_t chErr, int32_t ldpcErr, TPointCounters& counters,
               const TCommitted& committed) const;
   // Hands out what the executor may take: chunk counts the next blocks need, then runs of blocks
-  // whose noise start is known, up to block `end` (excluded).
-  void HandOut(int64_t end, float esN0, uint32_t pointStart);
+  // whose noise start is known, up to block `end` (excluded), shorter as `likelyEnd` nears.
+  void HandOut(int64_t end, int64_t likelyEnd, float esN0, uint32_t pointStart);
+  // Where the point will likely end at the block error rate seen so far (`end` at most).
+  int64_t LikelyEnd(int64_t end, const TPointCounters& counters) const;
   void Take(const TWorkDone& done);
   // The block after which the point ends at the latest, from the block errors known so far;
   // `limit` when they do not tell. Cancels the runs past it.
