@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# The other builds CI makes besides the main one.
-#   tools/ci/builds.sh clang      everything with clang and -Werror, in build-clang (no test run:
-#                                 the GCC build runs them)
+# The build without SLEEF that CI makes besides the main one (the clang build is the
+# AddressSanitizer one, tools/ci/sanitizers.sh).
 #   tools/ci/builds.sh no-sleef   without SLEEF, in build-nosleef; the kernel tests run, and every
 #                                 kernel the processor can run without SLEEF is required
 # BUILD_DIR overrides the build directory.
@@ -9,11 +8,6 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 
 case "${1:-}" in
-  clang)
-    dir="${BUILD_DIR:-build-clang}"
-    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DLDPCSIM_WERROR=ON
-    cmake --build "$dir"
-    ;;
   no-sleef)
     dir="${BUILD_DIR:-build-nosleef}"
     cmake -S . -B "$dir" -G Ninja -DLDPCSIM_WERROR=ON -DLDPCSIM_USE_SLEEF=OFF \
@@ -24,7 +18,7 @@ case "${1:-}" in
     "$dir/tests/test_run" --gtest_filter='Kernels/*:ParallelRun*'
     ;;
   *)
-    echo "usage: $0 clang|no-sleef" >&2
+    echo "usage: $0 no-sleef" >&2
     exit 2
     ;;
 esac
