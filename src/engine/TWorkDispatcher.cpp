@@ -54,6 +54,7 @@ int32_t TWorkDispatcher::Hand(TWork& work, TTime now) {
   work.Id = NextId++;
   TItem& item = Items[work.Id];
   item.Work = work;
+  if (work.Kind == TWork::kMakeBlocks) OpenRuns.emplace(std::pair(work.Point, work.Block), work.Id);
   AddCopy(item, place, now);
   return place;
 }
@@ -126,7 +127,7 @@ bool TWorkDispatcher::Answer(int32_t place, const TWorkDone& done, TTime now) {
   bool result = false;
   if (!item.Settled) {
     if (!done.Dropped) {
-      item.Settled = true;
+      Settle(item);
       result = true;
       for (const TCopy& other : item.Copies) Notices.push_back(TCancelNotice{other.Place, done.Id});
     } else if (item.Copies.empty() && !item.Waiting) {
@@ -207,22 +208,24 @@ std::optional<TWorkDispatcher::TTime> TWorkDispatcher::NextLook() {
   return std::nullopt;
 }
 
+void TWorkDispatcher::Settle(TItem& item) {
+  item.Settled = true;
+  if (item.Work.Kind == TWork::kMakeBlocks)
+    OpenRuns.erase(std::pair(item.Work.Point, item.Work.Block));
+}
+
 int32_t TWorkDispatcher::Cancel(int64_t point, int64_t fromBlock) {
   int32_t cancelled = 0;
-  for (auto found = Items.begin(); found != Items.end();) {
+  auto run = OpenRuns.lower_bound(std::pair(point, fromBlock));
+  while (run != OpenRuns.end() && run->first.first == point) {
+    const auto found = Items.find(run->second);
+    ++run;
     TItem& item = found->second;
-    const TWork& work = item.Work;
-    if (!item.Settled && work.Kind == TWork::kMakeBlocks && work.Point == point &&
-        work.Block >= fromBlock) {
-      item.Settled = true;
-      ++cancelled;
-      for (const TCopy& copy : item.Copies) Notices.push_back(TCancelNotice{copy.Place, work.Id});
-      if (item.Copies.empty()) {
-        found = Items.erase(found);
-        continue;
-      }
-    }
-    ++found;
+    Settle(item);
+    ++cancelled;
+    for (const TCopy& copy : item.Copies)
+      Notices.push_back(TCancelNotice{copy.Place, found->first});
+    if (item.Copies.empty()) Items.erase(found);
   }
   return cancelled;
 }

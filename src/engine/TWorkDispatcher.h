@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <queue>
 #include <unordered_map>
@@ -133,6 +134,8 @@ class TWorkDispatcher {
   // what the place holds; nothing when no speed is known.
   std::optional<TDuration> Expected(const TPlaceState& place, const TWork& work) const;
   void FreeSlot(int32_t place);
+  // Marks the item answered or cancelled.
+  void Settle(TItem& item);
   void HandWaiting(TTime now);
 
   TRules Rules;
@@ -140,6 +143,8 @@ class TWorkDispatcher {
   int32_t TotalSlots = 0;
   std::deque<int32_t> FreeSlots;
   std::unordered_map<int64_t, TItem> Items;
+  // The runs of blocks not yet settled, by point and first block: what Cancel looks through.
+  std::map<std::pair<int64_t, int64_t>, int64_t> OpenRuns;
   std::priority_queue<TLook, std::vector<TLook>, std::greater<>> Looks;
   std::deque<int64_t> Waiting;
   std::vector<TSend> Sends;

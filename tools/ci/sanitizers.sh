@@ -18,7 +18,8 @@ case "${1:-}" in
     # Debug (asserts kept) at -O1, as AddressSanitizer is meant to run: several times faster than
     # -O0, with every check in place. -g1: line tables, all that a report's stack needs; full debug
     # information makes the vector kernels compile five times slower.
-    CC=clang CXX=clang++ cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=Debug \
+    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DLDPCSIM_SANITIZE=address,undefined
     cmake --build "$dir"
     export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
