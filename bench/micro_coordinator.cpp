@@ -80,9 +80,10 @@ void BM_DispatcherAtScale(benchmark::State& state) {
   const size_t heapBefore = mallinfo2().uordblks;
   TWorkDispatcher::TRules rules;
   rules.RunWork = RunWork(processes);
-  TWorkDispatcher dispatcher(std::vector<TWorkDispatcher::TPlace>(
-                                 processes, TWorkDispatcher::TPlace{2 * kThreads, kThreads, true}),
-                             rules);
+  TWorkDispatcher dispatcher(
+      std::vector<TWorkDispatcher::TPlace>(
+          processes, TWorkDispatcher::TPlace{kRunsPerThread * kThreads, kThreads, true}),
+      rules);
   constexpr auto kBlockTime = std::chrono::milliseconds(4);
   auto now = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
   std::deque<std::pair<int32_t, TWork>> out;

@@ -24,14 +24,14 @@ constexpr int32_t kRunsPerThread = 3;
 
 // The least time between two wakings of the coordinator and of a worker process: what arrives
 // in between is taken at once. A worker's result reaches the coordinator, and the answering work
-// comes back, within a coordinator's gap and two of a worker's, a run and two sixteenths: the two
-// runs in reserve last longer, so no thread runs dry, while the coordinator wakes at most once a
-// run's time.
+// comes back, within a coordinator's gap and two of a worker's, a run and a half: the two runs in
+// reserve last longer, so no thread runs dry, while the coordinator wakes at most once a run's
+// time and a worker sends at most four messages in that time.
 inline std::chrono::nanoseconds CoordinatorGap(std::chrono::nanoseconds runWork) {
   return runWork;
 }
 inline std::chrono::nanoseconds WorkerGap(std::chrono::nanoseconds runWork) {
-  return runWork / 16;
+  return runWork / 4;
 }
 
 // A worker's speed: nanoseconds per block, a moving mean of its latest runs.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "RunSupport.h"
+#include "Sanitizers.h"
 
 using namespace runtest;
 
@@ -148,7 +149,7 @@ TEST(EndToEnd, BrokenParameterFileEndsSilently) {
   }
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef LDPCSIM_UNDER_SANITIZER
 TEST(EndToEnd, ExhaustedMemoryAtStartUpIsReported) {
   TRunDirectory dir;
   const auto param = ParamFile("0.6", "0.6", "0.1", 64800, 20, 0, 250, 10);

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "RunSupport.h"
+#include "Sanitizers.h"
 #include "app/ReadParameters.h"
 #include "run/TResumeRecord.h"
 #include "run/TSimulationRun.h"
@@ -282,7 +283,7 @@ TEST(Resume, HugeCutTailIsDroppedInBoundedMemory) {
     const std::string megabyte(1u << 20, 'x');
     for (size_t i = 0; i < tail >> 20; ++i) out << megabyte;
   }
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef LDPCSIM_UNDER_SANITIZER
   const std::string limit = "ulimit -v 300000 && ";
 #else
   const std::string limit;
