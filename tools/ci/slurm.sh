@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# Runs tools/cluster/ldpcsim.sbatch on a one-node Slurm started on this machine (munged, slurmctld
+# and slurmd on 127.0.0.1, all in a scratch directory), with a one-minute time limit and a run of
+# about three minutes of one core: the job chain must be cut by its time limit at least twice,
+# resume each time, stop once the run has finished, and leave the result.txt of an uninterrupted
+# ldpcsim run of the same param.dat (time and speed lines aside), made meanwhile on another core.
+# Fails, never skips, when Slurm or munge is missing or does not start. Everything it started is
+# ended on exit, by process id.
+# Usage: tools/ci/slurm.sh BUILD_DIR
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$(realpath "${1:?usage: tools/ci/slurm.sh BUILD_DIR}")"
+# Seconds the whole chain may take before the stage fails.
+chain_timeout=600
+
+fail() {
+  echo "slurm stage: $*" >&2
+  exit 1
+}
+for tool in munged mungekey slurmctld slurmd sbatch squeue scontrol scancel srun sinfo; do
+  command -v "$tool" > /dev/null || fail "$tool is missing: tools/install-deps.sh installs slurm-wlm and munge"
+done
+for program in ldpcsim ldpcsim-mpi; do
+  [[ -x $build/$program ]] || fail "$build/$program is missing: build first"
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/ldpcsim-slurm.XXXXXX")"
+chmod 711 "$work" # munged wants its socket's directory searchable by all
+export SLURM_CONF="$work/slurm.conf"
+pids=()
+cleanup() {
+  local status=$? pid
+  trap - EXIT INT TERM
+  if [[ -n ${slurmctld_pid:-} ]]; then
+    # Jobs outlive slurmd (each step has its slurmstepd): cancel them and let them end first,
+    # and end the processes of any job left.
+    local jobs=()
+    mapfile -t jobs < <(squeue -h -o %i 2> /dev/null)
+    if ((${#jobs[@]})); then
+      scancel "${jobs[@]}" 2> /dev/null || true
+      for ((i = 0; i < 30; ++i)); do
+        [[ -z $(squeue -h -o %i 2> /dev/null) ]] && break
+        sleep 1
+      done
+    fi
+    for pid in $(scontrol listpids 2> /dev/null | awk 'NR > 1 {print $1}'); do
+      kill -KILL "$pid" 2> /dev/null || true
+    done
+  fi
+  for ((i = ${#pids[@]} - 1; i >= 0; --i)); do
+    pid=${pids[i]}
+    if kill "$pid" 2> /dev/null; then wait "$pid" 2> /dev/null || true; fi
+  done
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# start NAME COMMAND...: starts a daemon in the foreground of a background job, in a session of
+# its own (a Ctrl-C of this script reaches the script only, which then stops the jobs and the
+# daemons in order), logging to $work/NAME.out.
+start() {
+  local name=$1
+  shift
+  setsid "$@" > "$work/$name.out" 2>&1 &
+  pids+=($!)
+}
+show_logs() {
+  local file
+  for file in "$work"/*.out "$work"/*.log; do
+    [[ -e $file ]] && { echo "--- $file"; tail -n 20 "$file"; }
+  done >&2
+}
+
+mungekey --create --keyfile="$work/munge.key"
+start munged munged --foreground --key-file="$work/munge.key" --socket="$work/munge.socket" \
+  --pid-file="$work/munged.pid" --seed-file="$work/munged.seed" --log-file="$work/munged.log"
+for ((i = 0; i < 50; ++i)); do
+  munge --socket="$work/munge.socket" --no-input > /dev/null 2>&1 && break
+  sleep 0.2
+done
+munge --socket="$work/munge.socket" --no-input > /dev/null || { show_logs; fail "munged does not start"; }
+
+cores="$(nproc)"
+mkdir "$work/state" "$work/spool"
+# One node of this machine's cores; the controller checks time limits every 30 s, and a job cut
+# by its limit gets SIGTERM and KillWait seconds later SIGKILL.
+cat > "$SLURM_CONF" << EOF
+ClusterName=ldpcsimci
+SlurmctldHost=localhost(127.0.0.1)
+SlurmctldPort=16817
+SlurmdPort=16818
+SlurmUser=root
+SlurmdUser=root
+AuthType=auth/munge
+CredType=cred/munge
+AuthInfo=socket=$work/munge.socket
+StateSaveLocation=$work/state
+SlurmdSpoolDir=$work/spool
+SlurmctldPidFile=$work/slurmctld.pid
+SlurmdPidFile=$work/slurmd.pid
+SlurmctldLogFile=$work/slurmctld.log
+SlurmdLogFile=$work/slurmd.log
+MailProg=/bin/true
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/affinity
+SelectType=select/cons_tres
+SelectTypeParameters=CR_Core
+MpiDefault=none
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+JobCompType=jobcomp/none
+SchedulerType=sched/builtin
+ReturnToService=2
+SlurmctldTimeout=10
+SlurmdTimeout=10
+MessageTimeout=10
+InactiveLimit=0
+MinJobAge=60
+KillWait=5
+OverTimeLimit=0
+NodeName=localhost NodeAddr=127.0.0.1 CPUs=$cores State=UNKNOWN
+PartitionName=ci Nodes=localhost Default=YES MaxTime=INFINITE State=UP
+EOF
+start slurmctld slurmctld -D -i
+slurmctld_pid=${pids[-1]}
+start slurmd slurmd -D -N localhost
+for ((i = 0; i < 60; ++i)); do
+  [[ $(sinfo -h -o %T 2> /dev/null) == idle ]] && break
+  sleep 0.5
+done
+[[ $(sinfo -h -o %T 2> /dev/null) == idle ]] || { show_logs; fail "the Slurm node does not become idle"; }
+echo "Slurm up: one node of $cores cores"
+
+# Eight points of 1700 blocks of five iterations, all in error: about 200 s of one core, a
+# report every 50 blocks (under a second).
+run="$work/run"
+reference="$work/reference"
+mkdir "$run" "$reference"
+printf '%s\n' EbN0_low=0.0 EbN0_high=0.75 EbN0_step=0.1 volume=$((1700 * 32400)) \
+  maxBlockErr=1000000 kst=11 showStep=50 iter=5 | tee "$run/param.dat" > "$reference/param.dat"
+
+# The uninterrupted run, on the last core (Slurm gives the job the first one).
+pin=()
+((cores > 1)) && pin=(taskset -c $((cores - 1)))
+(cd "$reference" && exec "${pin[@]}" "$build/ldpcsim" < /dev/null > /dev/null) &
+reference_pid=$!
+pids+=("$reference_pid")
+
+chain_start=$SECONDS
+first="$(cd "$run" && SBATCH_TIMELIMIT=1 LDPCSIM_MPI="$build/ldpcsim-mpi" \
+  sbatch --parsable "$root/tools/cluster/ldpcsim.sbatch")"
+echo "submitted job $first with a one-minute time limit"
+log="$run/ldpcsim-jobs.log"
+seen=0
+until grep -q 'no resubmission$' "$log" 2> /dev/null; do
+  if [[ -e $log ]] && (($(wc -l < "$log") > seen)); then
+    tail -n +$((seen + 1)) "$log"
+    seen=$(wc -l < "$log")
+  fi
+  if ((SECONDS - chain_start > chain_timeout)); then
+    show_logs
+    fail "the job chain has not ended after $chain_timeout s"
+  fi
+  if [[ -z $(squeue -h -o %i) ]] && ! grep -q 'no resubmission$' "$log" 2> /dev/null; then
+    sleep 2 # the last job may have written its line as it left the queue
+    grep -q 'no resubmission$' "$log" 2> /dev/null && break
+    cat "$run"/slurm-*.out >&2
+    fail "the job chain ended without saying why"
+  fi
+  sleep 2
+done
+tail -n +$((seen + 1)) "$log"
+echo "job chain: $((SECONDS - chain_start)) s"
+
+echo "what srun and ldpcsim-mpi said in job $first:"
+grep -E '^(srun|slurmstepd|ldpcsim)' "$run/slurm-$first.out" | sed 's/^/  /' || true
+wait "$reference_pid" || fail "the uninterrupted ldpcsim run failed"
+status=0
+cuts=$(grep -c 'cut by the time limit.*resubmitted as job' "$log") || true
+resumes=$(grep -c 'runs .* --resume (resubmission' "$log") || true
+if ! tail -n 1 "$log" | grep -q 'the run in result.txt has finished; no resubmission$'; then
+  echo "FAILED: the chain did not stop on the finished run" >&2
+  status=1
+fi
+if ((cuts < 2)); then
+  echo "FAILED: $cuts cuts by the time limit, at least 2 wanted: the run is too short for this machine" >&2
+  status=1
+fi
+if ((resumes != cuts)); then
+  echo "FAILED: $cuts cuts but $resumes jobs resumed: a cut left no result.txt.resume" >&2
+  status=1
+fi
+if ! diff <(grep -v 'time\|speed\|Start' "$reference/result.txt") \
+  <(grep -v 'time\|speed\|Start' "$run/result.txt") > "$work/diff"; then
+  echo "FAILED: result.txt differs from the uninterrupted run's:" >&2
+  head -n 20 "$work/diff" >&2
+  status=1
+fi
+((status == 0)) || { cat "$run"/slurm-*.out >&2; exit 1; }
+echo "ok: $cuts cuts by the time limit, $resumes resumes, result.txt equals the uninterrupted run's"
