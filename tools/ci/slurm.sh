@@ -28,6 +28,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/ldpcsim-slurm.XXXXXX")"
 chmod 711 "$work" # munged wants its socket's directory searchable by all
 export SLURM_CONF="$work/slurm.conf"
 pids=()
+names=()
 cleanup() {
   local status=$? pid
   trap - EXIT INT TERM
@@ -35,15 +36,15 @@ cleanup() {
     # Jobs outlive slurmd (each step has its slurmstepd): cancel them and let them end first,
     # and end the processes of any job left.
     local jobs=()
-    mapfile -t jobs < <(squeue -h -o %i 2> /dev/null)
+    mapfile -t jobs < <(slurm_query squeue -h -o %i)
     if ((${#jobs[@]})); then
-      scancel "${jobs[@]}" 2> /dev/null || true
-      for ((i = 0; i < 30; ++i)); do
-        [[ -z $(squeue -h -o %i 2> /dev/null) ]] && break
+      slurm_query scancel "${jobs[@]}"
+      local deadline=$((SECONDS + 30))
+      while [[ -n $(slurm_query squeue -h -o %i) ]] && ((SECONDS < deadline)); do
         sleep 1
       done
     fi
-    for pid in $(scontrol listpids 2> /dev/null | awk 'NR > 1 {print $1}'); do
+    for pid in $(slurm_query scontrol listpids | awk 'NR > 1 {print $1}'); do
       kill -KILL "$pid" 2> /dev/null || true
     done
   fi
@@ -53,6 +54,11 @@ cleanup() {
   done
   rm -rf "$work"
   exit "$status"
+}
+# slurm_query COMMAND...: a Slurm client command that gives up after 5 s (a controller that has
+# ended would make it retry for long), its errors dropped.
+slurm_query() {
+  timeout 5 "$@" 2> /dev/null || true
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -66,6 +72,7 @@ start() {
   shift
   setsid "$@" > "$work/$name.out" 2>&1 &
   pids+=($!)
+  names+=("$name")
 }
 show_logs() {
   local file
@@ -85,13 +92,14 @@ munge --socket="$work/munge.socket" --no-input > /dev/null || { show_logs; fail 
 
 cores="$(nproc)"
 mkdir "$work/state" "$work/spool"
-# One node of this machine's cores; the controller checks time limits every 30 s, and a job cut
+# One node of this machine's cores, on ports below every range of ephemeral ports (Linux's starts
+# at 32768, gVisor's at 16000, where an outgoing connection can hold them); the controller checks time limits every 30 s, and a job cut
 # by its limit gets SIGTERM and KillWait seconds later SIGKILL.
 cat > "$SLURM_CONF" << EOF
 ClusterName=ldpcsimci
 SlurmctldHost=localhost(127.0.0.1)
-SlurmctldPort=16817
-SlurmdPort=16818
+SlurmctldPort=7817
+SlurmdPort=7818
 SlurmUser=root
 SlurmdUser=root
 AuthType=auth/munge
@@ -127,11 +135,14 @@ EOF
 start slurmctld slurmctld -D -i
 slurmctld_pid=${pids[-1]}
 start slurmd slurmd -D -N localhost
-for ((i = 0; i < 60; ++i)); do
-  [[ $(sinfo -h -o %T 2> /dev/null) == idle ]] && break
+deadline=$((SECONDS + 30))
+until [[ $(slurm_query sinfo -h -o %T) == idle ]]; do
+  for i in "${!pids[@]}"; do
+    kill -0 "${pids[i]}" 2> /dev/null || { show_logs; fail "${names[i]} has ended at start-up"; }
+  done
+  ((SECONDS < deadline)) || { show_logs; fail "the Slurm node does not become idle"; }
   sleep 0.5
 done
-[[ $(sinfo -h -o %T 2> /dev/null) == idle ]] || { show_logs; fail "the Slurm node does not become idle"; }
 echo "Slurm up: one node of $cores cores"
 
 # Eight points of 1700 blocks of five iterations, all in error: about 200 s of one core, a
@@ -148,6 +159,7 @@ pin=()
 (cd "$reference" && exec "${pin[@]}" "$build/ldpcsim" < /dev/null > /dev/null) &
 reference_pid=$!
 pids+=("$reference_pid")
+names+=(ldpcsim)
 
 chain_start=$SECONDS
 first="$(cd "$run" && SBATCH_TIMELIMIT=1 LDPCSIM_MPI="$build/ldpcsim-mpi" \
@@ -164,7 +176,7 @@ until grep -q 'no resubmission$' "$log" 2> /dev/null; do
     show_logs
     fail "the job chain has not ended after $chain_timeout s"
   fi
-  if [[ -z $(squeue -h -o %i) ]] && ! grep -q 'no resubmission$' "$log" 2> /dev/null; then
+  if [[ -z $(slurm_query squeue -h -o %i) ]] && ! grep -q 'no resubmission$' "$log" 2> /dev/null; then
     sleep 2 # the last job may have written its line as it left the queue
     grep -q 'no resubmission$' "$log" 2> /dev/null && break
     cat "$run"/slurm-*.out >&2
