@@ -18,7 +18,8 @@ fail() {
   exit 1
 }
 for tool in munged mungekey slurmctld slurmd sbatch squeue scontrol scancel srun sinfo; do
-  command -v "$tool" > /dev/null || fail "$tool is missing: tools/install-deps.sh installs slurm-wlm and munge"
+  command -v "$tool" > /dev/null ||
+    fail "$tool is missing: tools/install-deps.sh installs slurm-wlm and munge"
 done
 for program in ldpcsim ldpcsim-mpi; do
   [[ -x $build/$program ]] || fail "$build/$program is missing: build first"
@@ -92,9 +93,10 @@ munge --socket="$work/munge.socket" --no-input > /dev/null || { show_logs; fail 
 
 cores="$(nproc)"
 mkdir "$work/state" "$work/spool"
-# One node of this machine's cores, on ports below every range of ephemeral ports (Linux's starts
-# at 32768, gVisor's at 16000, where an outgoing connection can hold them); the controller checks time limits every 30 s, and a job cut
-# by its limit gets SIGTERM and KillWait seconds later SIGKILL.
+# One node of this machine's cores, on ports below the ranges of ephemeral ports (Linux's starts
+# at 32768, gVisor's at 16000: an outgoing connection may hold a port there). The controller
+# checks time limits every 30 s; a job cut by its limit gets SIGTERM, and SIGKILL KillWait
+# seconds later.
 cat > "$SLURM_CONF" << EOF
 ClusterName=ldpcsimci
 SlurmctldHost=localhost(127.0.0.1)
@@ -198,7 +200,7 @@ if ! tail -n 1 "$log" | grep -q 'the run in result.txt has finished; no resubmis
   status=1
 fi
 if ((cuts < 2)); then
-  echo "FAILED: $cuts cuts by the time limit, at least 2 wanted: the run is too short for this machine" >&2
+  echo "FAILED: $cuts cuts by the time limit, at least 2 wanted: the run is too short here" >&2
   status=1
 fi
 if ((resumes != cuts)); then

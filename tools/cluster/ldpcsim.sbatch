@@ -21,10 +21,12 @@ log() {
   echo "$line"
   echo "$line" >> ldpcsim-jobs.log
 }
-# stop STATUS WHY: the last line of the chain.
+# stop STATUS WHY...: the last line of the chain.
 stop() {
-  log "$2; no resubmission"
-  exit "$1"
+  code=$1
+  shift
+  log "$*; no resubmission"
+  exit "$code"
 }
 
 cd "$SLURM_SUBMIT_DIR" || exit 1
@@ -35,15 +37,15 @@ script="${LDPCSIM_SBATCH:-$(scontrol show job "$SLURM_JOB_ID" | sed -n 's/^ *Com
 program="${LDPCSIM_MPI:-$(command -v ldpcsim-mpi || echo "${script%/*}/../../build/ldpcsim-mpi")}"
 [ -x "$program" ] || stop 1 "no program $program: set LDPCSIM_MPI or PATH"
 [ -f param.dat ] || stop 1 "no param.dat in $PWD"
-# Slurm 22.05 to 23.02: srun takes the job's --cpus-per-task only from this variable.
+# Some Slurm versions (22.05 to 23.02) pass the job's --cpus-per-task to srun only in this variable.
 if [ -n "${SLURM_CPUS_PER_TASK:-}" ]; then export SRUN_CPUS_PER_TASK="$SLURM_CPUS_PER_TASK"; fi
 
 set --
 if [ -e result.txt.resume ]; then set -- --resume; fi
 log "runs $program${1:+ $1} (resubmission $resubmissions of at most $max)"
-# At the time limit Slurm sends SIGTERM to every process of the job, more than once and not to
-# all at the same time: it ends srun and the program, while this shell lives on to decide, and
-# the commands it runs then ignore it, until SIGKILL KillWait seconds later.
+# At the time limit Slurm sends SIGTERM to every process of the job, to this shell possibly only
+# after srun has returned: it ends srun and the program, while this shell lives on to decide, and
+# the commands it runs from then on ignore it, until SIGKILL KillWait seconds later.
 trap 'echo "ldpcsim.sbatch: SIGTERM"' TERM
 errors="$(mktemp)"
 srun --mpi=pmix "$program" "$@" < /dev/null 2> "$errors"
@@ -54,12 +56,13 @@ why="$(grep '^ldpcsim-mpi: ' "$errors" | tail -n 1)"
 rm -f "$errors"
 
 if [ "$status" -eq 0 ]; then
-  [ -f result.txt ] || stop 1 "ldpcsim-mpi wrote no result.txt: param.dat shorter than eight lines"
+  [ -f result.txt ] || stop 1 "no result.txt: param.dat empty or shorter than eight lines"
   stop 0 "the run in result.txt has finished"
 fi
 reason="$(squeue -h -j "$SLURM_JOB_ID" -o %r)"
 if [ "$reason" != TimeLimit ]; then
-  stop "$status" "srun ended with status $status, not cut by the time limit (job reason $reason): ${why:-see the output of the job}"
+  stop "$status" "srun ended with status $status, not cut by the time limit (job reason" \
+    "$reason): ${why:-see the output of the job}"
 fi
 if [ "$resubmissions" -ge "$max" ]; then
   stop 1 "cut by the time limit after $max resubmissions (LDPCSIM_MAX_RESUBMISSIONS)"
