@@ -3,7 +3,9 @@
 # and slurmd on 127.0.0.1, all in a scratch directory), with a one-minute time limit and a run of
 # about three minutes of one core: the job chain must be cut by its time limit at least twice,
 # resume each time, stop once the run has finished, and leave the result.txt of an uninterrupted
-# ldpcsim run of the same param.dat (time and speed lines aside), made meanwhile on another core.
+# ldpcsim run of the same param.dat (time and speed lines aside). That file's SHA-256 is kept
+# here, so that the stage takes one core and can run beside others: the counts are the same on
+# every machine, kernel and build; when they differ, the uninterrupted run is made to show how.
 # Fails, never skips, when Slurm or munge is missing or does not start. Everything it started is
 # ended on exit, by process id.
 # Usage: tools/ci/slurm.sh BUILD_DIR
@@ -155,13 +157,9 @@ mkdir "$run" "$reference"
 printf '%s\n' EbN0_low=0.0 EbN0_high=0.75 EbN0_step=0.1 volume=$((1700 * 32400)) \
   maxBlockErr=1000000 kst=11 showStep=50 iter=5 | tee "$run/param.dat" > "$reference/param.dat"
 
-# The uninterrupted run, on the last core (Slurm gives the job the first one).
-pin=()
-((cores > 1)) && pin=(taskset -c $((cores - 1)))
-(cd "$reference" && exec "${pin[@]}" "$build/ldpcsim" < /dev/null > /dev/null) &
-reference_pid=$!
-pids+=("$reference_pid")
-names+=(ldpcsim)
+# SHA-256 of the uninterrupted ldpcsim run's result.txt, time and speed lines aside.
+expected_sha256=57885804dd904a5dd219073fa44e39e02e0f98ec0216ba7c4590642a73e92a97
+mask() { grep -v 'time\|speed\|Start' "$1"; }
 
 chain_start=$SECONDS
 first="$(cd "$run" && SBATCH_TIMELIMIT=1 LDPCSIM_MPI="$build/ldpcsim-mpi" \
@@ -191,7 +189,6 @@ echo "job chain: $((SECONDS - chain_start)) s"
 
 echo "what srun and ldpcsim-mpi said in job $first:"
 grep -E '^(srun|slurmstepd|ldpcsim)' "$run/slurm-$first.out" | sed 's/^/  /' || true
-wait "$reference_pid" || fail "the uninterrupted ldpcsim run failed"
 status=0
 cuts=$(grep -c 'cut by the time limit.*resubmitted as job' "$log") || true
 resumes=$(grep -c 'runs .* --resume (resubmission' "$log") || true
@@ -207,10 +204,11 @@ if ((resumes != cuts)); then
   echo "FAILED: $cuts cuts but $resumes jobs resumed: a cut left no result.txt.resume" >&2
   status=1
 fi
-if ! diff <(grep -v 'time\|speed\|Start' "$reference/result.txt") \
-  <(grep -v 'time\|speed\|Start' "$run/result.txt") > "$work/diff"; then
-  echo "FAILED: result.txt differs from the uninterrupted run's:" >&2
-  head -n 20 "$work/diff" >&2
+if [[ $(mask "$run/result.txt" | sha256sum | cut -d' ' -f1) != "$expected_sha256" ]]; then
+  echo "FAILED: result.txt differs from the uninterrupted run's; making that run to compare:" >&2
+  (cd "$reference" && exec "$build/ldpcsim" < /dev/null > /dev/null) ||
+    fail "the uninterrupted ldpcsim run failed"
+  diff <(mask "$reference/result.txt") <(mask "$run/result.txt") | head -n 20 >&2 || true
   status=1
 fi
 ((status == 0)) || { cat "$run"/slurm-*.out >&2; exit 1; }
