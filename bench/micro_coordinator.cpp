@@ -79,7 +79,7 @@ void BM_DispatcherAtScale(benchmark::State& state) {
   const auto processes = static_cast<int32_t>(state.range(0));
   const size_t heapBefore = mallinfo2().uordblks;
   TWorkDispatcher::TRules rules;
-  rules.RunWork = RunWork(processes);
+  rules.RunWork = RunWork(processes, int64_t{processes} * kThreads);
   TWorkDispatcher dispatcher(
       std::vector<TWorkDispatcher::TPlace>(
           processes, TWorkDispatcher::TPlace{kRunsPerThread * kThreads, kThreads, true}),

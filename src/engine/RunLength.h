@@ -11,12 +11,14 @@
 // for, comes soon after the last block is handed out.
 constexpr std::chrono::nanoseconds kRunWork = std::chrono::milliseconds(100);
 
-// The work of a run when `places` processes share the work: kRunWork, and longer with many
-// processes, 0.1 ms a process, so that the coordinator takes at most about 4 / 0.1 ms = 40,000
-// messages a second however many processes there are (each batches its results, see
-// WorkerGap).
-inline std::chrono::nanoseconds RunWork(int64_t places) {
-  return std::max<std::chrono::nanoseconds>(kRunWork, places * std::chrono::microseconds(100));
+// The work of a run when `processes` processes with `threads` worker threads in all share the
+// work: kRunWork, and longer in a large job, 0.1 ms a process and 4 us a thread, so that the
+// coordinator takes at most about 4 / 0.1 ms = 40,000 messages a second (each process batches
+// its results, see WorkerGap) and 1 / 4 us = 250,000 runs a second, however large the job.
+inline std::chrono::nanoseconds RunWork(int64_t processes, int64_t threads) {
+  using std::chrono::microseconds;
+  return std::max({kRunWork, std::chrono::nanoseconds(processes * microseconds(100)),
+                   std::chrono::nanoseconds(threads * microseconds(4))});
 }
 
 // Runs a thread of another process holds: the one it works on and two in reserve.

@@ -7,7 +7,8 @@ namespace {
 // The shortest wait between two looks for the same copy.
 constexpr std::chrono::milliseconds kLeastLookGap{1};
 // A copy is looked for first a little before it is expected, then after every quarter of the
-// time it has been out: a few looks per copy, however late it is.
+// time it has been out, and at least once a run's work: a few looks per copy while it is due, and
+// then one a run's work however late it is.
 constexpr int64_t kFirstLookPercent = 90;
 constexpr int64_t kLookGapDivisor = 4;
 
@@ -161,7 +162,8 @@ void TWorkDispatcher::Look(TTime now) {
         Waiting.push_back(look.Id);
       }
     }
-    copy->LookAt = now + std::max<TDuration>(kLeastLookGap, (now - copy->Sent) / kLookGapDivisor);
+    copy->LookAt = now + std::clamp<TDuration>((now - copy->Sent) / kLookGapDivisor, kLeastLookGap,
+                                               Rules.RunWork);
     if (!copy->Overdue) copy->LookAt = std::min(copy->LookAt, copy->Deadline);
     Looks.push(TLook{copy->LookAt, look.Id, look.Place});
   }

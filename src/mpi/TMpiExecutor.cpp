@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds kSendProgressGap{1};
+
 std::vector<TWorkDispatcher::TPlace> Places(const TThreadExecutor& local,
                                             const TRemoteRanks& remote) {
   std::vector<TWorkDispatcher::TPlace> places;
@@ -16,9 +18,9 @@ std::vector<TWorkDispatcher::TPlace> Places(const TThreadExecutor& local,
   return places;
 }
 
-TWorkDispatcher::TRules RulesFor(const TRemoteRanks& remote) {
+TWorkDispatcher::TRules RulesFor(std::chrono::nanoseconds runWork) {
   TWorkDispatcher::TRules rules;
-  rules.RunWork = RunWork(remote.Ranks());
+  rules.RunWork = runWork;
   return rules;
 }
 
@@ -27,12 +29,12 @@ TWorkDispatcher::TRules RulesFor(const TRemoteRanks& remote) {
 TMpiExecutor::TMpiExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,
                            int32_t iterations, int32_t threads,
                            const TEngineOptions::TThreadStarter& startThread, TRemoteRanks& remote,
-                           TClock clock)
+                           std::chrono::nanoseconds runWork, TClock clock)
     : Local(code, kernel, kst, iterations, threads, startThread),
       Remote(remote),
       Clock(std::move(clock)),
-      Dispatcher(Places(Local, remote), RulesFor(remote)),
-      Gap(CoordinatorGap(RunWork(remote.Ranks()))),
+      Dispatcher(Places(Local, remote), RulesFor(runWork)),
+      Gap(CoordinatorGap(runWork)),
       Outgoing(std::max(1, remote.Ranks())) {}
 
 void TMpiExecutor::Submit(const TWork& work) {
@@ -102,7 +104,12 @@ TWorkDone TMpiExecutor::Receive() {
     if (!Ready.empty()) continue;
     // Nothing to do: sleep until this rank's threads finish something or an answer from a rank
     // is due, and not before the batch gap has passed since the last waking.
-    if (const auto done = Local.TryReceive(Dispatcher.NextLook(), LastWaking + Gap)) Take(0, *done);
+    // While a message to a rank is in flight MPI is called every millisecond, which TCP needs
+    // to move it on.
+    const auto done = Remote.SendsPending()
+                          ? Local.TryReceive(Clock() + kSendProgressGap)
+                          : Local.TryReceive(Dispatcher.NextLook(), LastWaking + Gap);
+    if (done) Take(0, *done);
     LastWaking = Clock();
   }
 }

@@ -21,7 +21,7 @@ class TMpiExecutor final : public TWorkExecutor {
   TMpiExecutor(const TLDPCBlockDecoder& code, const TPhiKernel& kernel, int32_t kst,
                int32_t iterations, int32_t threads,
                const TEngineOptions::TThreadStarter& startThread, TRemoteRanks& remote,
-               TClock clock = std::chrono::steady_clock::now);
+               std::chrono::nanoseconds runWork, TClock clock = std::chrono::steady_clock::now);
 
   int32_t Capacity() const override { return Dispatcher.Capacity(); }
   int64_t Room() override { return Dispatcher.Room(); }

@@ -27,6 +27,9 @@ class TPendingSends {
   }
   // Lets go of the messages MPI is done with.
   void Progress();
+  // Whether a message is still in flight: some transports (TCP) move it on only while the sender
+  // calls MPI.
+  bool Pending() const { return !Requests.empty(); }
   // Waits until MPI is done with every message.
   void Finish();
 

@@ -29,11 +29,10 @@ void TRemoteRanks::Cancel(int rank, const std::vector<int64_t>& ids) {
 
 void TRemoteRanks::Drain(const std::function<void(int rank, const TWorkDone& done)>& take) {
   Sends.Progress();
-  MPI_Message probed;
   MPI_Status status;
-  while (mpimessages::Arrived(Comm, MPI_ANY_SOURCE, probed, status)) {
+  while (mpimessages::Arrived(Comm, MPI_ANY_SOURCE, status)) {
     if (status.MPI_TAG == kTagFailed) {
-      auto failure = mpimessages::Receive<TRankFailure>(probed, status);
+      auto failure = mpimessages::Receive<TRankFailure>(Comm, status);
       std::string reason = "failed";
       if (!failure.empty()) {
         failure[0].Reason[sizeof failure[0].Reason - 1] = '\0';
@@ -41,7 +40,7 @@ void TRemoteRanks::Drain(const std::function<void(int rank, const TWorkDone& don
       }
       throw std::runtime_error("rank " + std::to_string(status.MPI_SOURCE) + ": " + reason);
     }
-    for (const TWorkDone& done : mpimessages::Receive<TWorkDone>(probed, status))
+    for (const TWorkDone& done : mpimessages::Receive<TWorkDone>(Comm, status))
       take(status.MPI_SOURCE, done);
   }
 }
@@ -52,10 +51,9 @@ void TRemoteRanks::Stop() {
   try {
     for (int r = 1; r < Ranks(); ++r) Sends.Send(r, kTagStop, std::vector<char>{});
     for (int stopped = 1; stopped < Ranks();) {
-      MPI_Message probed;
       MPI_Status status;
-      mpimessages::AwaitMessage(Comm, MPI_ANY_SOURCE, probed, status);
-      mpimessages::Receive<char>(probed, status);
+      mpimessages::AwaitMessage(Comm, MPI_ANY_SOURCE, status);
+      mpimessages::Receive<char>(Comm, status);
       if (status.MPI_TAG == kTagStopped) ++stopped;
     }
     Sends.Finish();

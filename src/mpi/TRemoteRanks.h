@@ -29,6 +29,8 @@ class TRemoteRanks {
   // waiting; throws when a worker rank has reported a failure.
   void Drain(const std::function<void(int rank, const TWorkDone& done)>& take);
   void Stop();
+  // Whether a message to a worker rank is still in flight (see TPendingSends::Pending).
+  bool SendsPending() const { return Sends.Pending(); }
 
  private:
   MPI_Comm Comm;

@@ -22,22 +22,22 @@ using TClock = std::chrono::steady_clock;
 constexpr std::chrono::microseconds kFirstIdleGap{200};
 constexpr int kIdleGapGrowth = 4;
 constexpr std::chrono::microseconds kIdleGapMax{100000};
+constexpr std::chrono::milliseconds kSendProgressGap{1};
 
 // Takes the messages rank 0 has sent; false once it says stop.
 bool TakeMessages(MPI_Comm comm, TThreadExecutor& local, std::vector<TWorkDone>& outgoing,
                   bool& anything) {
-  MPI_Message probed;
   MPI_Status status;
-  while (mpimessages::Arrived(comm, kCoordinator, probed, status)) {
+  while (mpimessages::Arrived(comm, kCoordinator, status)) {
     anything = true;
     if (status.MPI_TAG == kTagStop) {
-      mpimessages::Receive<char>(probed, status);
+      mpimessages::Receive<char>(comm, status);
       return false;
     }
     if (status.MPI_TAG == kTagWork) {
-      for (const TWork& work : mpimessages::Receive<TWork>(probed, status)) local.Submit(work);
+      for (const TWork& work : mpimessages::Receive<TWork>(comm, status)) local.Submit(work);
     } else if (status.MPI_TAG == kTagCancel) {
-      const auto ids = mpimessages::Receive<int64_t>(probed, status);
+      const auto ids = mpimessages::Receive<int64_t>(comm, status);
       const std::unordered_set<int64_t> cancelled(ids.begin(), ids.end());
       for (const TWork& work :
            local.CancelQueued([&](const TWork& w) { return cancelled.count(w.Id) != 0; })) {
@@ -48,7 +48,7 @@ bool TakeMessages(MPI_Comm comm, TThreadExecutor& local, std::vector<TWorkDone>&
         outgoing.push_back(answer);
       }
     } else {
-      mpimessages::Receive<char>(probed, status);
+      mpimessages::Receive<char>(comm, status);
     }
   }
   return true;
@@ -83,7 +83,11 @@ void ServeCoordinator(MPI_Comm comm, TThreadExecutor& local, std::chrono::nanose
       idleGap = anything ? kFirstIdleGap : std::min(idleGap * kIdleGapGrowth, kIdleGapMax);
       until = TClock::now() + idleGap;
     }
-    if (const auto done = local.TryReceive(until, lastWaking + gap)) outgoing.push_back(*done);
+    // While a result is in flight MPI is called every millisecond, which TCP needs to move it
+    // on.
+    const auto done = sends.Pending() ? local.TryReceive(TClock::now() + kSendProgressGap)
+                                      : local.TryReceive(until, lastWaking + gap);
+    if (done) outgoing.push_back(*done);
     lastWaking = TClock::now();
   }
 }
@@ -94,10 +98,9 @@ void ReportFailureAndAwaitStop(MPI_Comm comm, const std::string& reason) {
   CheckMpi(MPI_Send(&failure, sizeof failure, MPI_BYTE, kCoordinator, kTagFailed, comm),
            "MPI_Send");
   for (;;) {
-    MPI_Message probed;
     MPI_Status status;
-    mpimessages::AwaitMessage(comm, kCoordinator, probed, status);
-    mpimessages::Receive<char>(probed, status);
+    mpimessages::AwaitMessage(comm, kCoordinator, status);
+    mpimessages::Receive<char>(comm, status);
     if (status.MPI_TAG == kTagStop) return;
   }
 }

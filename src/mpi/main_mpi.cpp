@@ -1,6 +1,7 @@
 #include <mpi.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -29,11 +30,16 @@ using namespace mpiprotocol;
 
 namespace {
 
+// What the ranks agree on before the run: every rank's worker threads (known to rank 0 only) and
+// the work of a run, which sets how often every rank wakes.
+struct TAgreement {
+  std::vector<int32_t> Threads;
+  std::chrono::nanoseconds RunWork;
+};
+
 // Every rank tells rank 0 what it computes and how many worker threads it has; rank 0 refuses
-// the run when a rank's build differs from its own. Returns the threads of every rank on rank 0,
-// or nothing when the run is refused.
-std::optional<std::vector<int32_t>> AgreeOnBuild(MPI_Comm comm, int rank, int ranks,
-                                                 int32_t threads) {
+// the run when a rank's build differs from its own. Returns nothing when the run is refused.
+std::optional<TAgreement> AgreeOnBuild(MPI_Comm comm, int rank, int ranks, int32_t threads) {
   TRankInfo mine;
   std::snprintf(mine.Fingerprint, sizeof mine.Fingerprint, "%s", RankFingerprint().c_str());
   mine.Threads = threads;
@@ -41,20 +47,25 @@ std::optional<std::vector<int32_t>> AgreeOnBuild(MPI_Comm comm, int rank, int ra
   CheckMpi(MPI_Gather(&mine, sizeof mine, MPI_BYTE, all.data(), sizeof mine, MPI_BYTE, kCoordinator,
                       comm),
            "MPI_Gather");
-  int32_t refused = 0;
-  std::vector<int32_t> threadsOf;
+  // Whether the run is refused, and the nanoseconds of work of a run.
+  int64_t decision[2] = {0, 0};
+  TAgreement agreement;
+  int64_t allThreads = 0;
   for (int r = 0; r < static_cast<int>(all.size()); ++r) {
-    threadsOf.push_back(all[r].Threads);
+    agreement.Threads.push_back(all[r].Threads);
+    allThreads += all[r].Threads;
     if (std::strcmp(all[r].Fingerprint, mine.Fingerprint) == 0) continue;
     std::fprintf(stderr,
                  "%s: rank %d runs another build than rank 0 and could give other "
                  "counts (rank %d: %s; rank 0: %s); every rank must run the same build\n",
                  kProgramName, r, r, all[r].Fingerprint, mine.Fingerprint);
-    refused = 1;
+    decision[0] = 1;
   }
-  CheckMpi(MPI_Bcast(&refused, 1, MPI_INT32_T, kCoordinator, comm), "MPI_Bcast");
-  if (refused) return std::nullopt;
-  return threadsOf;
+  decision[1] = RunWork(ranks, allThreads).count();
+  CheckMpi(MPI_Bcast(decision, 2, MPI_INT64_T, kCoordinator, comm), "MPI_Bcast");
+  if (decision[0]) return std::nullopt;
+  agreement.RunWork = std::chrono::nanoseconds(decision[1]);
+  return agreement;
 }
 
 // The launcher ends every rank with SIGTERM when one rank dies or the job is cancelled (a time
@@ -88,33 +99,35 @@ int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
   options.Resume = resume;
   options.ProgramName = kProgramName;
   if (isatty(STDERR_FILENO)) options.ProgressTerminal = stderr;
-  const auto threads = AgreeOnBuild(comm, kCoordinator, ranks, options.Engine.Workers);
-  if (!threads) return 1;
-  TRemoteRanks remote(comm, *threads);
-  options.Engine.MakeExecutor =
-      [&remote, workers = options.Engine.Workers, starter = options.Engine.StartThread](
-          const TLDPCBlockDecoder& code, int32_t kst, int32_t iterations) {
-        return std::make_unique<TMpiExecutor>(code, TPhiKernel::Best(), kst, iterations, workers,
-                                              starter, remote);
-      };
+  const auto agreement = AgreeOnBuild(comm, kCoordinator, ranks, options.Engine.Workers);
+  if (!agreement) return 1;
+  TRemoteRanks remote(comm, agreement->Threads);
+  options.Engine.MakeExecutor = [&remote, workers = options.Engine.Workers,
+                                 starter = options.Engine.StartThread,
+                                 runWork = agreement->RunWork](const TLDPCBlockDecoder& code,
+                                                               int32_t kst, int32_t iterations) {
+    return std::make_unique<TMpiExecutor>(code, TPhiKernel::Best(), kst, iterations, workers,
+                                          starter, remote, runWork);
+  };
   const TRunOutcome outcome = RunSimulation(start.Params, options);
   remote.Stop();
   if (outcome.Finished) PromptAndWaitForKey(TKeySource::TerminalOnly);
   return outcome.ExitStatus;
 }
 
-int RunWorker(MPI_Comm comm, int rank, int ranks) {
+int RunWorker(MPI_Comm comm, int rank) {
   TStartUp start;
   CheckMpi(MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm), "MPI_Bcast");
   if (!start.Proceed) return 0;
   const int32_t threads = UsableCores();
-  if (!AgreeOnBuild(comm, rank, 0, threads)) return 1;
+  const auto agreement = AgreeOnBuild(comm, rank, 0, threads);
+  if (!agreement) return 1;
   try {
     TLDPCBlockDecoder code;
     code.SetIterations(start.Params.iter);
     TThreadExecutor local(code, TPhiKernel::Best(), start.Params.kst, code.GetIterations(), threads,
                           TEngineOptions{}.StartThread);
-    ServeCoordinator(comm, local, WorkerGap(RunWork(ranks)));
+    ServeCoordinator(comm, local, WorkerGap(agreement->RunWork));
   } catch (const TMpiFailure&) {
     throw;
   } catch (...) {
@@ -169,7 +182,7 @@ int main(int argc, char** argv) {
     try {
       status = rank == kCoordinator
                    ? RunCoordinator(MPI_COMM_WORLD, ranks, command == TCommand::Resume)
-                   : RunWorker(MPI_COMM_WORLD, rank, ranks);
+                   : RunWorker(MPI_COMM_WORLD, rank);
     } catch (const std::exception&) {
       // Start-up failed, or MPI failed where the ranks cannot end in order: the job ends here.
       std::fprintf(stderr, "%s: rank %d: %s\n", kProgramName, rank,
