@@ -181,14 +181,15 @@ TEST(WorkDispatcher, LooksForAnAnswerRarerTheLongerItIsLate) {
   ASSERT_TRUE(first.has_value());
   EXPECT_GT(*first, kStart + 20ms);
   EXPECT_LE(*first, kStart + 40ms);
-  // A stopped place: over a minute, a few dozen looks, not one a millisecond.
+  // A stopped place: over a minute, a few looks while its answer is due, then one a run's work,
+  // not one a millisecond.
   int looks = 0;
   for (auto at = dispatcher.NextLook(); at && *at < kStart + 60s; at = dispatcher.NextLook()) {
     dispatcher.Look(*at);
     ++looks;
   }
-  EXPECT_LT(looks, 40);
-  EXPECT_GT(looks, 3);
+  EXPECT_LE(looks, 60s / kRunWork + 20);
+  EXPECT_GE(looks, 60s / kRunWork);
 }
 
 }  // namespace
