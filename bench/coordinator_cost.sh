@@ -73,7 +73,6 @@ for ranks in "${ranks_list[@]}"; do
   done
   wait "$job"
   job=""
-  echo "first=$first last=$last" >&2
   if [ -z "$first" ] || [ "$first" = "$last" ]; then
     echo "$ranks ranks: the run was too short to measure; give more blocks" >&2
     exit 1
