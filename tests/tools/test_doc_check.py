@@ -100,6 +100,7 @@ CI_SCRIPT = textwrap.dedent("""\
     stage "build and test" \\
       'cmake -S . -B build && ctest --test-dir build'
     stage "phi" 'build/bench/ldpcsim_phi_bound'
+    background_stage "slurm" 'tools/ci/slurm.sh build'
     """)
 
 
@@ -129,6 +130,7 @@ class WriteBlocksTest(unittest.TestCase):
     def test_stage_commands_are_left_to_their_stage(self):
         cases = [
             ("stage command", "build/bench/ldpcsim_phi_bound", []),
+            ("background stage command", "tools/ci/slurm.sh build", []),
             ("after the dependency script",
              "tools/install-deps.sh && cmake -S . -B build && ctest --test-dir build", []),
             ("one character off", "build/bench/ldpcsim_phi_bound2",

@@ -31,7 +31,7 @@ _HEADING = re.compile(r"^#{1,6}\s+(.*?)\s*#*\s*$")
 _LINK = re.compile(r"!?\[([^\]]*)\]\(([^)\s]+)\)")
 _CODE_SPAN = re.compile(r"`[^`]*`")
 _DELIMITER_ROW = re.compile(r"^\|(\s*:?-+:?\s*\|)+\s*$")
-_STAGE = re.compile(r"^stage\s+\"([^\"]+)\"\s*(?:\\\n\s*)?'([^']*)'", re.M)
+_STAGE = re.compile(r"^(?:background_)?stage\s+\"([^\"]+)\"\s*(?:\\\n\s*)?'([^']*)'", re.M)
 _EXTERNAL = re.compile(r"^[a-z][a-z0-9+.-]*:", re.I)
 
 
@@ -159,7 +159,7 @@ def check_pages(paths):
 
 
 def stage_commands(ci_script_text):
-    """{command: stage name} of the script's `stage "NAME" 'COMMAND'` lines."""
+    """{command: stage name} of the script's `stage "NAME" 'COMMAND'` lines (or `background_stage`)."""
     return {command.strip(): name for name, command in _STAGE.findall(ci_script_text)}
 
 
