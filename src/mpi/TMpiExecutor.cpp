@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kSendProgressGap{1};
-
 std::vector<TWorkDispatcher::TPlace> Places(const TThreadExecutor& local,
                                             const TRemoteRanks& remote) {
   std::vector<TWorkDispatcher::TPlace> places;
@@ -104,11 +102,7 @@ TWorkDone TMpiExecutor::Receive() {
     if (!Ready.empty()) continue;
     // Nothing to do: sleep until this rank's threads finish something or an answer from a rank
     // is due, and not before the batch gap has passed since the last waking.
-    // While a message to a rank is in flight MPI is called every millisecond, which TCP needs
-    // to move it on.
-    const auto done = Remote.SendsPending()
-                          ? Local.TryReceive(Clock() + kSendProgressGap)
-                          : Local.TryReceive(Dispatcher.NextLook(), LastWaking + Gap);
+    const auto done = Local.TryReceive(Dispatcher.NextLook(), LastWaking + Gap);
     if (done) Take(0, *done);
     LastWaking = Clock();
   }

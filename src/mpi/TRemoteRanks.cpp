@@ -1,5 +1,6 @@
 #include "mpi/TRemoteRanks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -11,7 +12,7 @@
 using namespace mpiprotocol;
 
 TRemoteRanks::TRemoteRanks(MPI_Comm comm, std::vector<int32_t> threads)
-    : Comm(comm), Threads(std::move(threads)), Sends(comm) {
+    : Comm(comm), Threads(std::move(threads)) {
   if (!Threads.empty()) Threads[kCoordinator] = 0;
 }
 
@@ -19,16 +20,36 @@ TRemoteRanks::~TRemoteRanks() {
   Stop();
 }
 
+namespace {
+
+// Rank 0 sends with MPI_Send, in messages small enough to go eagerly on every transport (Open
+// MPI's shared memory takes 4 KB so): such a send returns at once, without waiting for the worker
+// rank to take it. A non-blocking send is not enough over TCP: Open MPI moves it on only while
+// rank 0 calls MPI, and rank 0 sleeps between batches (jobs of 16 ranks over TCP stalled so).
+constexpr size_t kEagerBytes = 4000;
+
+template <class TRecord>
+void SendEagerly(MPI_Comm comm, int rank, int tag, const std::vector<TRecord>& records) {
+  constexpr size_t kPerMessage = kEagerBytes / sizeof(TRecord);
+  for (size_t first = 0; first < records.size(); first += kPerMessage) {
+    const size_t count = std::min(kPerMessage, records.size() - first);
+    CheckMpi(MPI_Send(records.data() + first, static_cast<int>(count * sizeof(TRecord)), MPI_BYTE,
+                      rank, tag, comm),
+             "MPI_Send");
+  }
+}
+
+}  // namespace
+
 void TRemoteRanks::Send(int rank, const std::vector<TWork>& work) {
-  Sends.Send(rank, kTagWork, work);
+  SendEagerly(Comm, rank, kTagWork, work);
 }
 
 void TRemoteRanks::Cancel(int rank, const std::vector<int64_t>& ids) {
-  Sends.Send(rank, kTagCancel, ids);
+  SendEagerly(Comm, rank, kTagCancel, ids);
 }
 
 void TRemoteRanks::Drain(const std::function<void(int rank, const TWorkDone& done)>& take) {
-  Sends.Progress();
   MPI_Status status;
   while (mpimessages::Arrived(Comm, MPI_ANY_SOURCE, status)) {
     if (status.MPI_TAG == kTagFailed) {
@@ -49,14 +70,14 @@ void TRemoteRanks::Stop() {
   if (Stopped) return;
   Stopped = true;
   try {
-    for (int r = 1; r < Ranks(); ++r) Sends.Send(r, kTagStop, std::vector<char>{});
+    for (int r = 1; r < Ranks(); ++r)
+      CheckMpi(MPI_Send(nullptr, 0, MPI_BYTE, r, kTagStop, Comm), "MPI_Send");
     for (int stopped = 1; stopped < Ranks();) {
       MPI_Status status;
       mpimessages::AwaitMessage(Comm, MPI_ANY_SOURCE, status);
       mpimessages::Receive<char>(Comm, status);
       if (status.MPI_TAG == kTagStopped) ++stopped;
     }
-    Sends.Finish();
   } catch (const TMpiFailure& e) {
     // The worker ranks cannot be stopped in order: the job ends here.
     std::fprintf(stderr, "%s: %s\n", kProgramName, e.what());

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/TWork.h"
-#include "mpi/TPendingSends.h"
 
 // Rank 0's messages to and from the worker ranks: sending work and cancellations, taking what is
 // done. Stop (also run by the destructor) tells every worker rank to end and drops whatever they
@@ -29,12 +28,9 @@ class TRemoteRanks {
   // waiting; throws when a worker rank has reported a failure.
   void Drain(const std::function<void(int rank, const TWorkDone& done)>& take);
   void Stop();
-  // Whether a message to a worker rank is still in flight (see TPendingSends::Pending).
-  bool SendsPending() const { return Sends.Pending(); }
 
  private:
   MPI_Comm Comm;
   std::vector<int32_t> Threads;
-  TPendingSends Sends;
   bool Stopped = false;
 };
