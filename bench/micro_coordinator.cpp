@@ -23,12 +23,8 @@ class TInstantExecutor final : public TWorkExecutor {
   int64_t Room() override { return Done.size() < kCapacity ? kRunBlocks : 0; }
   int32_t Cancel(int64_t, int64_t) override { return 0; }
   void Submit(const TWork& work) override {
-    TWorkDone done;
-    done.Kind = work.Kind;
-    done.Block = work.Block;
+    TWorkDone done = AnswerTo(work);
     done.Blocks = work.Blocks;
-    done.Point = work.Point;
-    done.Chunk = work.Chunk;
     for (int32_t& accepted : done.Accepted) accepted = TDeviateIndex::kChunkAttempts * 785 / 1000;
     Done.push_back(done);
   }
@@ -103,9 +99,7 @@ void BM_DispatcherAtScale(benchmark::State& state) {
   const auto step = [&] {
     const auto [place, work] = out.front();
     out.pop_front();
-    TWorkDone done;
-    done.Kind = work.Kind;
-    done.Id = work.Id;
+    TWorkDone done = AnswerTo(work);
     done.Blocks = work.Blocks;
     done.Nanoseconds = std::chrono::nanoseconds(kBlockTime * work.Blocks).count();
     // Every thread finishes a run like this one at a time: the answers come this far apart.

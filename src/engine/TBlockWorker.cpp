@@ -25,12 +25,7 @@ TBlockWorker::TBlockWorker(const TLDPCBlockDecoder& code,
 
 TWorkDone TBlockWorker::Do(const TWork& work) {
   const auto start = std::chrono::steady_clock::now();
-  TWorkDone done;
-  done.Kind = work.Kind;
-  done.Id = work.Id;
-  done.Block = work.Block;
-  done.Point = work.Point;
-  done.Chunk = work.Chunk;
+  TWorkDone done = AnswerTo(work);
   if (work.Kind == TWork::kCountChunks) {
     for (int32_t i = 0; i < TWork::kChunksPerCount; ++i)
       done.Accepted[i] = static_cast<int32_t>(NoiseStream.ChunkAccepted(work.Chunk + i));

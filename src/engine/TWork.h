@@ -61,6 +61,24 @@ struct TWorkDone {
   TBlockCounts Counts[TWork::kMaxRunBlocks] = {};
 };
 
+// The answer to `work` before any of it is done: the fields that name the work.
+inline TWorkDone AnswerTo(const TWork& work) {
+  TWorkDone done;
+  done.Kind = work.Kind;
+  done.Id = work.Id;
+  done.Block = work.Block;
+  done.Point = work.Point;
+  done.Chunk = work.Chunk;
+  return done;
+}
+
+// The answer to `work` cancelled before a worker started it.
+inline TWorkDone DroppedAnswerTo(const TWork& work) {
+  TWorkDone done = AnswerTo(work);
+  done.Dropped = 1;
+  return done;
+}
+
 // Does TWork somewhere: in worker threads of this process, or in other processes. Work may be
 // done in any order; every TWork submitted and not cancelled is returned exactly once by Receive.
 class TWorkExecutor {

@@ -66,13 +66,7 @@ void TMpiExecutor::Flush() {
     if (!local.empty()) {
       const auto dropped =
           Local.CancelQueued([&](const TWork& work) { return local.count(work.Id) != 0; });
-      for (const TWork& work : dropped) {
-        TWorkDone answer;
-        answer.Kind = work.Kind;
-        answer.Id = work.Id;
-        answer.Dropped = 1;
-        Take(0, answer);
-      }
+      for (const TWork& work : dropped) Take(0, DroppedAnswerTo(work));
     }
   }
   for (int rank : RanksWithOutgoing) {

@@ -40,13 +40,8 @@ bool TakeMessages(MPI_Comm comm, TThreadExecutor& local, std::vector<TWorkDone>&
       const auto ids = mpimessages::Receive<int64_t>(comm, status);
       const std::unordered_set<int64_t> cancelled(ids.begin(), ids.end());
       for (const TWork& work :
-           local.CancelQueued([&](const TWork& w) { return cancelled.count(w.Id) != 0; })) {
-        TWorkDone answer;
-        answer.Kind = work.Kind;
-        answer.Id = work.Id;
-        answer.Dropped = 1;
-        outgoing.push_back(answer);
-      }
+           local.CancelQueued([&](const TWork& w) { return cancelled.count(w.Id) != 0; }))
+        outgoing.push_back(DroppedAnswerTo(work));
     } else {
       mpimessages::Receive<char>(comm, status);
     }

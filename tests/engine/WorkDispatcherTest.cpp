@@ -22,21 +22,14 @@ TWork BlockRun(int64_t point, int64_t block, int64_t blocks) {
 }
 
 TWorkDone Answer(const TWork& work, std::chrono::nanoseconds took = 10ms) {
-  TWorkDone done;
-  done.Kind = work.Kind;
-  done.Id = work.Id;
-  done.Block = work.Block;
+  TWorkDone done = AnswerTo(work);
   done.Blocks = work.Blocks;
-  done.Point = work.Point;
   done.Nanoseconds = took.count();
   return done;
 }
 
 TWorkDone Dropped(const TWork& work) {
-  TWorkDone done = Answer(work);
-  done.Blocks = 0;
-  done.Dropped = 1;
-  return done;
+  return DroppedAnswerTo(work);
 }
 
 // Two worker processes of one thread and two slots each.
