@@ -1,18 +1,49 @@
 #include "code/TLDPCBlockDecoder.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
-TLDPCBlockDecoder::TLDPCBlockDecoder() {
-  CodeLength = 64800;
-  DataLength = 32400;
+namespace {
+
+[[noreturn]] void Refuse(const TDvbS2Code& code, const char* what) {
+  throw std::invalid_argument("DVB-S2 code " + code.Name() + ": " + what);
+}
+
+}  // namespace
+
+TLDPCBlockDecoder::TLDPCBlockDecoder(const TDvbS2Code& code) {
+  CodeLength = code.CodeLength;
+  DataLength = code.DataLength;
   Iterations = 50;
-  Q = (CodeLength - DataLength) / kGroupSize;
-  for (int r = 0; r < kDVBS2Rate12Rows; ++r)
-    for (int k = 0; k < kDVBS2TableColumns; ++k) CodeTable[r][k] = kDVBS2Rate12Table[r][k];
+  const int32_t m = CodeLength - DataLength;
+  if (DataLength <= 0 || m <= 0 || DataLength % kGroupSize != 0 || m % kGroupSize != 0 ||
+      m > kMaxCheckNodes)
+    Refuse(code, "N and K must be positive multiples of 360 with N - K at most 100000");
+  Q = m / kGroupSize;
+  const int32_t rows = DataLength / kGroupSize;
+  CodeTable.assign(static_cast<size_t>(rows) * kTableColumns, 0);
+  size_t at = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    if (at >= code.Table.size() || code.Table[at] < 1 || code.Table[at] >= kTableColumns ||
+        at + 1 + static_cast<size_t>(code.Table[at]) > code.Table.size())
+      Refuse(code, "the address table has too few rows or a row of a wrong length");
+    for (int32_t a = 0; a <= code.Table[at]; ++a) {
+      const int32_t value = code.Table[at + static_cast<size_t>(a)];
+      if (a > 0 && (value < 0 || value >= m)) Refuse(code, "an address lies outside 0 .. N - K - 1");
+      CodeTable[static_cast<size_t>(r) * kTableColumns + static_cast<size_t>(a)] = value;
+    }
+    at += 1 + static_cast<size_t>(code.Table[at]);
+  }
+  if (at != code.Table.size()) Refuse(code, "the address table has too many rows");
+  // Every list holds its information bits and at most two parity bits.
+  std::vector<int32_t> degree(static_cast<size_t>(m), 2);
+  ForEachInformationEdge([&degree](int32_t, int32_t c) { ++degree[static_cast<size_t>(c)]; });
+  if (*std::max_element(degree.begin(), degree.end()) >= kListCapacity)
+    Refuse(code, "a check node would have more than 99 code bits");
 
   const int32_t n = CodeLength;
   const int32_t k = DataLength;
-  const int32_t m = n - k;
   for (int32_t c = 0; c < m; ++c) {
     CheckNodes[c] = new int32_t[kListCapacity];
     CheckMessages[c] = new float[kListCapacity];

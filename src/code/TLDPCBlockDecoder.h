@@ -2,17 +2,23 @@
 
 #include <cstdint>
 
-#include "code/DVBS2Rate12Table.h"
+#include <vector>
 
-// The DVB-S2 rate-1/2 normal-frame LDPC code (N = 64800, K = 32400): its address table, the
-// parity-check graph built from it, the systematic encoder and a log-domain sum-product decoder
-// with a flooding schedule. One object decodes one block at a time.
+#include "code/DvbS2Codes.h"
+
+// One DVB-S2 LDPC code (rate 1/2 with the normal frame, N = 64800, K = 32400, unless another is
+// named): its address table, the parity-check graph built from it, the systematic encoder and a
+// log-domain sum-product decoder with a flooding schedule. One object decodes one block at a time.
 class TLDPCBlockDecoder {
  public:
   static constexpr int32_t kMaxCheckNodes = 100000;
   static constexpr int32_t kListCapacity = 100;  // degree, then up to 99 code-bit indices
+  // Columns of a row of CodeTable: the number of addresses, then up to 13 addresses.
+  static constexpr int32_t kTableColumns = 14;
 
-  TLDPCBlockDecoder();
+  TLDPCBlockDecoder() : TLDPCBlockDecoder(DefaultDvbS2Code()) {}
+  // Throws std::invalid_argument for a code beyond the capacities above.
+  explicit TLDPCBlockDecoder(const TDvbS2Code& code);
   virtual ~TLDPCBlockDecoder();
   TLDPCBlockDecoder(const TLDPCBlockDecoder&) = delete;
   TLDPCBlockDecoder& operator=(const TLDPCBlockDecoder&) = delete;
@@ -45,7 +51,7 @@ class TLDPCBlockDecoder {
  private:
   int32_t CodeLength;
   int32_t DataLength;
-  int32_t CodeTable[kDVBS2Rate12Rows][kDVBS2TableColumns];
+  std::vector<int32_t> CodeTable;  // kTableColumns a row, unused elements 0
   int32_t* CheckNodes[kMaxCheckNodes] = {};
   float* CheckMessages[kMaxCheckNodes] = {};
   float* CheckSums = nullptr;
@@ -66,7 +72,7 @@ template <class Visit>
 void TLDPCBlockDecoder::ForEachInformationEdge(Visit&& visit) const {
   const int32_t m = CodeLength - DataLength;
   for (int32_t i = 0; i < DataLength; ++i) {
-    const int32_t* row = CodeTable[i / kGroupSize];
+    const int32_t* row = CodeTable.data() + i / kGroupSize * kTableColumns;
     const int32_t offset = (i % kGroupSize) * Q;
     for (int32_t a = 1; a <= row[0]; ++a) visit(i, (row[a] + offset) % m);
   }

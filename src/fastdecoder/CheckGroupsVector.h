@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kSlots = TCheckGroups::kDegree;
 constexpr int kLanes = TCheckGroups::kLanes;
 
 // The single-precision value of base + sign * phi[j] in each lane, where roundings the bound
@@ -47,10 +46,12 @@ inline __m256 SettledSum(const typename TLanes::D& base, double sign, int j, dou
   return rounded;
 }
 
-// Groups decoded together, phase by phase: the values t of all, then their Phi, the sums and the
-// magnitude arguments of all, their Phi, and the messages; the Phi phases keep many independent
-// evaluations in flight.
-constexpr int32_t kBatchGroups = 16;
+// Groups of one degree decoded together, phase by phase: the values t of all, then their Phi, the
+// sums and the magnitude arguments of all, their Phi, and the messages; the Phi phases keep many
+// independent evaluations in flight. A batch holds as many groups as fit in kBatchSlots slots
+// (16 of degree 7), so that its work arrays stay in the first-level cache.
+constexpr int32_t kBatchSlots = 112;
+static_assert(TCheckGroups::kMaxDegree <= kBatchSlots);
 
 // One iteration for the groups. TLanes holds eight doubles; TPhi is the kernel's vector Phi over
 // TLanes::TOps (with its bound, for SettledSum); TBatchPhi evaluates Phi of many values at once,
@@ -62,17 +63,27 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior, float
   const __m256 signBit = _mm256_set1_ps(-0.0f);
   const __m256 allOnes = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
   const int32_t stride = groups.SlotStride;
-  alignas(64) float t[kBatchGroups][kSlots][kLanes];
-  alignas(64) double phi[kBatchGroups][kSlots][kLanes];
-  alignas(64) double bound[kBatchGroups][kSlots][kLanes];
-  alignas(64) float argument[kBatchGroups][kSlots][kLanes];  // of each message's magnitude
-  alignas(64) float magnitude[kBatchGroups][kSlots][kLanes];
-  alignas(32) float positive[kBatchGroups][kLanes];   // all ones where the sign product is +
-  alignas(32) float zeroFirst[kBatchGroups][kLanes];  // all ones where posterior 0 starts
-  alignas(32) float total[kBatchGroups][kLanes];
-  for (int32_t first = 0; first < groups.Count; first += kBatchGroups) {
-    const int32_t count = std::min(kBatchGroups, groups.Count - first);
-    const int32_t values = count * kSlots * kLanes;
+  // Slot j of the batch's group b at b * slots + j, where slots is the groups' degree.
+  alignas(64) float tAll[kBatchSlots][kLanes];
+  alignas(64) double phiAll[kBatchSlots][kLanes];
+  alignas(64) double boundAll[kBatchSlots][kLanes];
+  alignas(64) float argumentAll[kBatchSlots][kLanes];  // of each message's magnitude
+  alignas(64) float magnitudeAll[kBatchSlots][kLanes];
+  alignas(32) float positive[kBatchSlots][kLanes];   // all ones where the sign product is +
+  alignas(32) float zeroFirst[kBatchSlots][kLanes];  // all ones where posterior 0 starts
+  alignas(32) float total[kBatchSlots][kLanes];
+  for (int32_t first = 0, count = 0; first < groups.Count; first += count) {
+    const int slots = groups.Degree[first];
+    count = 1;
+    while (first + count < groups.Count && groups.Degree[first + count] == slots &&
+           (count + 1) * slots <= kBatchSlots)
+      ++count;
+    const int32_t values = count * slots * kLanes;
+    const auto t = [&](int32_t b) { return tAll + b * slots; };
+    const auto phi = [&](int32_t b) { return phiAll + b * slots; };
+    const auto bound = [&](int32_t b) { return boundAll + b * slots; };
+    const auto argument = [&](int32_t b) { return argumentAll + b * slots; };
+    const auto magnitude = [&](int32_t b) { return magnitudeAll + b * slots; };
 
     for (int32_t b = 0; b < count; ++b) {
       const int32_t* bit = groups.Bit + groups.Start[first + b];
@@ -80,8 +91,8 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior, float
       // Sign product of the values t, zero counting as negative: a lane stays positive while
       // the number of non-positive t is even.
       __m256 sign = allOnes;
-      const unsigned consecutive = groups.Consecutive[first + b];
-      for (int j = 0; j < kSlots; ++j) {
+      const uint32_t consecutive = groups.Consecutive[first + b];
+      for (int j = 0; j < slots; ++j) {
         const __m256 post =
             consecutive >> j & 1
                 ? _mm256_loadu_ps(posterior + bit[j * stride])
@@ -90,24 +101,24 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior, float
                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bit + j * stride)), 4);
         if (j == 0) _mm256_store_ps(zeroFirst[b], _mm256_cmp_ps(post, zero, _CMP_EQ_OQ));
         const __m256 tj = _mm256_sub_ps(post, _mm256_loadu_ps(message + j * stride));
-        _mm256_store_ps(t[b][j], tj);
+        _mm256_store_ps(t(b)[j], tj);
         sign = _mm256_xor_ps(sign, _mm256_cmp_ps(tj, zero, _CMP_NGT_UQ));
       }
       _mm256_store_ps(positive[b], sign);
     }
 
-    TBatchPhi::PhiWithBound(&t[0][0][0], &phi[0][0][0], &bound[0][0][0], values);
+    TBatchPhi::PhiWithBound(&tAll[0][0], &phiAll[0][0], &boundAll[0][0], values);
 
     // The checks' sums, slot after slot for all groups, so that the groups' additions overlap.
     for (int32_t b = 0; b < count; ++b)
       _mm256_store_ps(total[b],
-                      SettledSum<TLanes, TPhi>(TOps::Set(0.0), 1.0, 0, phi[b], bound[b], t[b]));
-    for (int j = 1; j < kSlots; ++j)
+                      SettledSum<TLanes, TPhi>(TOps::Set(0.0), 1.0, 0, phi(b), bound(b), t(b)));
+    for (int j = 1; j < slots; ++j)
       for (int32_t b = 0; b < count; ++b) {
         const __m256 sum = _mm256_load_ps(total[b]);
         const __m256 next =
-            SettledSum<TLanes, TPhi>(TLanes::Widen(sum), 1.0, j, phi[b], bound[b], t[b]);
-        const __m256 isZero = _mm256_cmp_ps(_mm256_load_ps(t[b][j]), zero, _CMP_EQ_OQ);
+            SettledSum<TLanes, TPhi>(TLanes::Widen(sum), 1.0, j, phi(b), bound(b), t(b));
+        const __m256 isZero = _mm256_cmp_ps(_mm256_load_ps(t(b)[j]), zero, _CMP_EQ_OQ);
         _mm256_store_ps(total[b], _mm256_blendv_ps(next, sum, isZero));
       }
 
@@ -118,21 +129,21 @@ void DecodeCheckGroups(const TCheckGroups& groups, const float* posterior, float
       signedTotal = _mm256_blendv_ps(signedTotal, zero, _mm256_load_ps(zeroFirst[b]));
       _mm256_store_ps(total[b], signedTotal);
       const typename TLanes::D size = TLanes::Widen(_mm256_andnot_ps(signBit, signedTotal));
-      for (int j = 0; j < kSlots; ++j)
-        _mm256_store_ps(argument[b][j],
+      for (int j = 0; j < slots; ++j)
+        _mm256_store_ps(argument(b)[j],
                         _mm256_blendv_ps(
-                            SettledSum<TLanes, TPhi>(size, -1.0, j, phi[b], bound[b], t[b]),
-                            signedTotal, _mm256_cmp_ps(_mm256_load_ps(t[b][j]), zero, _CMP_EQ_OQ)));
+                            SettledSum<TLanes, TPhi>(size, -1.0, j, phi(b), bound(b), t(b)),
+                            signedTotal, _mm256_cmp_ps(_mm256_load_ps(t(b)[j]), zero, _CMP_EQ_OQ)));
     }
 
-    TBatchPhi::PhiRounded(&argument[0][0][0], &magnitude[0][0][0], values);
+    TBatchPhi::PhiRounded(&argumentAll[0][0], &magnitudeAll[0][0], values);
 
     for (int32_t b = 0; b < count; ++b) {
       float* message = messages + groups.Start[first + b];
       const __m256 sumPositive = _mm256_cmp_ps(_mm256_load_ps(total[b]), zero, _CMP_GT_OQ);
-      for (int j = 0; j < kSlots; ++j) {
-        const __m256 tj = _mm256_load_ps(t[b][j]);
-        const __m256 m = _mm256_load_ps(magnitude[b][j]);
+      for (int j = 0; j < slots; ++j) {
+        const __m256 tj = _mm256_load_ps(t(b)[j]);
+        const __m256 m = _mm256_load_ps(magnitude(b)[j]);
         // Negative where the sum and t differ in sign (zero counting as negative).
         const __m256 differ = _mm256_xor_ps(_mm256_cmp_ps(tj, zero, _CMP_GT_OQ), sumPositive);
         _mm256_storeu_ps(message + j * stride,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "code/DVBS2Rate12Table.h"
 #include "code/TLDPCBlockDecoder.h"
 
 namespace {
@@ -67,16 +66,17 @@ TFastDecoderPlan::TFastDecoderPlan(const TLDPCBlockDecoder& code, const TPhiKern
 std::vector<int32_t> TFastDecoderPlan::LayOutChecks(const TLDPCBlockDecoder& code,
                                                     const std::vector<int32_t>& order,
                                                     int32_t rowLength) {
-  // Eight checks of degree 7 consecutive in that order make a group the kernel's group decoder
+  // Eight checks of one degree consecutive in that order make a group the kernel's group decoder
   // decodes side by side (the place of its first check in the order is kept); every other check
   // goes to the chunks.
   std::vector<int32_t> groupFirst;
   std::vector<int32_t> chunked;
   for (int32_t i = 0; i < M; i += TCheckGroups::kLanes) {
     const int32_t end = std::min(M, i + TCheckGroups::kLanes);
-    bool uniform = DecodeGroups != nullptr && end - i == TCheckGroups::kLanes;
-    for (int32_t k = i; k < end; ++k)
-      uniform = uniform && code.GetCheckNode(order[k])[0] == TCheckGroups::kDegree;
+    const int32_t degree = code.GetCheckNode(order[i])[0];
+    bool uniform = DecodeGroups != nullptr && end - i == TCheckGroups::kLanes &&
+                   degree <= TCheckGroups::kMaxDegree;
+    for (int32_t k = i; k < end; ++k) uniform = uniform && code.GetCheckNode(order[k])[0] == degree;
     if (uniform)
       groupFirst.push_back(i);
     else
@@ -95,18 +95,26 @@ std::vector<int32_t> TFastDecoderPlan::LayOutChecks(const TLDPCBlockDecoder& cod
     ChunkCheckStart.push_back(static_cast<int32_t>(ChunkEdgeBit.size()));
   }
   const int32_t chunkEdges = static_cast<int32_t>(ChunkEdgeBit.size());
-  // The groups' bits and messages by row of the order, slot after slot: slot j of the check at
-  // place s of row r at (r * kDegree + j) * RowLength + s (places of chunked checks stay unused).
-  const int32_t rows = Groups.Count > 0 ? (M + rowLength - 1) / rowLength : 0;
-  const int32_t groupStorage = rows * TCheckGroups::kDegree * rowLength;
-  GroupBit.assign(groupStorage, 0);
-  MessageCount = chunkEdges + groupStorage;
+  // The groups' bits and messages by row of the order, slot after slot: a row has as many slots
+  // as the widest of its groups, and slot j of the check at place s of a row starting at
+  // rowStart[r] at rowStart[r] + j * RowLength + s (places of chunked checks stay unused).
+  const int32_t rows = (M + rowLength - 1) / rowLength;
+  std::vector<int32_t> rowStart(rows + 1, 0);
+  for (int32_t first : groupFirst) {
+    const int32_t r = first / rowLength;
+    rowStart[r + 1] = std::max(rowStart[r + 1], code.GetCheckNode(order[first])[0] * rowLength);
+  }
+  std::partial_sum(rowStart.begin(), rowStart.end(), rowStart.begin());
+  GroupBit.assign(rowStart[rows], 0);
+  MessageCount = chunkEdges + rowStart[rows];
   GroupStart.resize(Groups.Count);
+  GroupDegree.resize(Groups.Count);
   GroupConsecutive.assign(Groups.Count, 0);
   for (int32_t g = 0; g < Groups.Count; ++g) {
     const int32_t first = groupFirst[g];
-    GroupStart[g] = first / rowLength * TCheckGroups::kDegree * rowLength + first % rowLength;
-    for (int32_t j = 0; j < TCheckGroups::kDegree; ++j) {
+    GroupStart[g] = rowStart[first / rowLength] + first % rowLength;
+    GroupDegree[g] = code.GetCheckNode(order[first])[0];
+    for (int32_t j = 0; j < GroupDegree[g]; ++j) {
       int32_t* bit = GroupBit.data() + GroupStart[g] + j * rowLength;
       for (int32_t l = 0; l < TCheckGroups::kLanes; ++l) {
         const int32_t e = CheckStart[order[first + l]] + j;
@@ -116,12 +124,13 @@ std::vector<int32_t> TFastDecoderPlan::LayOutChecks(const TLDPCBlockDecoder& cod
       bool consecutive = true;
       for (int32_t l = 1; l < TCheckGroups::kLanes; ++l)
         consecutive = consecutive && bit[l] == bit[0] + l;
-      if (consecutive) GroupConsecutive[g] |= static_cast<uint8_t>(1u << j);
+      if (consecutive) GroupConsecutive[g] |= uint32_t{1} << j;
     }
   }
   Groups.SlotStride = rowLength;
   Groups.Start = GroupStart.data();
   Groups.Bit = GroupBit.data();
+  Groups.Degree = GroupDegree.data();
   Groups.Consecutive = GroupConsecutive.data();
   GroupMessageStart = chunkEdges;
 

@@ -44,7 +44,8 @@ class TFastDecoderPlan {
   TCheckGroups Groups;
   std::vector<int32_t> GroupStart;
   std::vector<int32_t> GroupBit;
-  std::vector<uint8_t> GroupConsecutive;
+  std::vector<int32_t> GroupDegree;
+  std::vector<uint32_t> GroupConsecutive;
   // The checks that are not in groups, decoded in chunks: the edges of the i-th at
   // [ChunkCheckStart[i], ChunkCheckStart[i + 1]) of ChunkEdgeBit and of the messages; chunk k
   // holds those from ChunkStart[k] to ChunkStart[k + 1].
