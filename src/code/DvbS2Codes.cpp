@@ -4,7 +4,9 @@ std::string TDvbS2Code::Name() const {
   return std::string(FrameName(Frame)) + " " + std::string(Rate);
 }
 
-const TDvbS2Code& DefaultDvbS2Code() { return *FindDvbS2Code(TFrame::Normal, "1/2"); }
+const TDvbS2Code& DefaultDvbS2Code() {
+  return *FindDvbS2Code(TFrame::Normal, "1/2");
+}
 
 const TDvbS2Code* FindDvbS2Code(TFrame frame, std::string_view rate) {
   for (const TDvbS2Code& code : kDvbS2Codes)
@@ -12,4 +14,6 @@ const TDvbS2Code* FindDvbS2Code(TFrame frame, std::string_view rate) {
   return nullptr;
 }
 
-std::string_view FrameName(TFrame frame) { return frame == TFrame::Normal ? "normal" : "short"; }
+std::string_view FrameName(TFrame frame) {
+  return frame == TFrame::Normal ? "normal" : "short";
+}

@@ -30,7 +30,8 @@ TLDPCBlockDecoder::TLDPCBlockDecoder(const TDvbS2Code& code) {
       Refuse(code, "the address table has too few rows or a row of a wrong length");
     for (int32_t a = 0; a <= code.Table[at]; ++a) {
       const int32_t value = code.Table[at + static_cast<size_t>(a)];
-      if (a > 0 && (value < 0 || value >= m)) Refuse(code, "an address lies outside 0 .. N - K - 1");
+      if (a > 0 && (value < 0 || value >= m))
+        Refuse(code, "an address lies outside 0 .. N - K - 1");
       CodeTable[static_cast<size_t>(r) * kTableColumns + static_cast<size_t>(a)] = value;
     }
     at += 1 + static_cast<size_t>(code.Table[at]);

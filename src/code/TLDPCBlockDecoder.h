@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-
 #include <vector>
 
 #include "code/DvbS2Codes.h"
@@ -27,6 +26,9 @@ class TLDPCBlockDecoder {
   int32_t GetDataLength() const { return DataLength; }
   int32_t GetIterations() const { return Iterations; }
   void SetIterations(int32_t iterations) { Iterations = iterations; }
+
+  // The a-posteriori LLRs of the N code bits after the last Decode that ran an iteration.
+  const float* GetPosterior() const { return Posterior; }
 
   // Adjacency list of check node c: element 0 is the degree d, elements 1..d the code bits.
   const int32_t* GetCheckNode(int32_t c) const { return CheckNodes[c]; }

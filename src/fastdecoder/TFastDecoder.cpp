@@ -44,6 +44,13 @@ int32_t TFastDecoder::Decode(int32_t* out, const float* llr, int32_t iterations)
   return run;
 }
 
+std::vector<float> TFastDecoder::Posteriors() const {
+  std::vector<float> inCodeOrder(Posterior.size());
+  for (size_t v = 0; v < inCodeOrder.size(); ++v)
+    inCodeOrder[v] = Posterior[static_cast<size_t>(Plan->BitPosition[v])];
+  return inCodeOrder;
+}
+
 // One iteration's check pass and message update for the chunked checks [first, end): reads the
 // posteriors of the previous iteration and writes the new messages.
 void TFastDecoder::DecodeChunk(int32_t first, int32_t end) {

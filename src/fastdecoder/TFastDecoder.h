@@ -24,6 +24,9 @@ class TFastDecoder {
   // as TLDPCBlockDecoder::Decode does; returns the number of iterations run.
   int32_t Decode(int32_t* out, const float* llr, int32_t iterations);
 
+  // The N a-posteriori LLRs of the last Decode that ran an iteration, in code-bit order.
+  std::vector<float> Posteriors() const;
+
  private:
   void DecodeChunk(int32_t first, int32_t end);
   void SumPosteriors();

@@ -23,6 +23,9 @@ class TFastDecoderPlan {
   TFastDecoderPlan(const TFastDecoderPlan&) = delete;
   TFastDecoderPlan& operator=(const TFastDecoderPlan&) = delete;
 
+  // Checks the kernel's group decoder decodes side by side; the others are decoded in chunks.
+  int32_t GroupedChecks() const { return Groups.Count * TCheckGroups::kLanes; }
+
  private:
   friend class TFastDecoder;
 
