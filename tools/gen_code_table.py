@@ -21,7 +21,7 @@ data = sys.argv[1]
 out = sys.stdout
 out.write("// Addresses of parity bit accumulators of the DVB-S2 LDPC codes: ETSI EN 302 307-1,\n")
 out.write("// Annex B (normal frame) and Annex C (short frame). Written by tools/gen_code_table.py.\n")
-out.write('#include "code/DvbS2Codes.h"\n\nnamespace {\n\n')
+out.write('#include "code/DvbS2Codes.h"\n\nnamespace {\n\n// A row of the standard per line.\n// clang-format off\n')
 names = []
 for frame, rate, n, k in CODES:
     path = os.path.join(data, "dvbs2_%s_%s.txt" % (frame, rate.replace("/", "_")))
@@ -35,7 +35,7 @@ for frame, rate, n, k in CODES:
     for r in rows:
         out.write("    " + ", ".join(str(c) for c in [len(r)] + r) + ",\n")
     out.write("};\n\n")
-out.write("}  // namespace\n\n")
+out.write("// clang-format on\n\n}  // namespace\n\n")
 out.write("const TDvbS2Code kDvbS2Codes[kDvbS2CodeCount] = {\n")
 for (frame, rate, n, k), name in zip(CODES, names):
     out.write('    {TFrame::%s, "%s", %d, %d, %s},\n' % (frame.capitalize(), rate, n, k, name))
