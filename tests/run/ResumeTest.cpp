@@ -183,7 +183,8 @@ std::string ResumeInProcess(const TRunDirectory& dir, TRunOptions options, int& 
   Place(dir, LastPointCut());
   WriteFile(dir.Dir() / "param.dat", kEveryThird);
   TParameters params;
-  EXPECT_TRUE(ReadParameters(params, (dir.Dir() / "param.dat").c_str()));
+  EXPECT_EQ(ReadParameters(params, (dir.Dir() / "param.dat").c_str()).Outcome,
+            TParameterFile::Complete);
   const std::string path = (dir.Dir() / "result.txt").string();
   FILE* console = std::tmpfile();
   options.Resume = true;
