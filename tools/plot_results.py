@@ -19,6 +19,18 @@ from dataclasses import dataclass, field
 
 CONFIDENCE = 0.95
 OUTPUT_FORMATS = {".png": "png", ".svg": "svg", ".pdf": "pdf"}
+# The DVB-S2 codes ldpcsim simulates, by their code length N and data length K, which identify
+# each: the frame and the nominal rate, as a code line of param.dat names them.
+DVB_S2_CODES = {
+    (64800, 16200): "normal 1/4", (64800, 21600): "normal 1/3", (64800, 25920): "normal 2/5",
+    (64800, 32400): "normal 1/2", (64800, 38880): "normal 3/5", (64800, 43200): "normal 2/3",
+    (64800, 48600): "normal 3/4", (64800, 51840): "normal 4/5", (64800, 54000): "normal 5/6",
+    (64800, 57600): "normal 8/9", (64800, 58320): "normal 9/10",
+    (16200, 3240): "short 1/4", (16200, 5400): "short 1/3", (16200, 6480): "short 2/5",
+    (16200, 7200): "short 1/2", (16200, 9720): "short 3/5", (16200, 10800): "short 2/3",
+    (16200, 11880): "short 3/4", (16200, 12600): "short 4/5", (16200, 13320): "short 5/6",
+    (16200, 14400): "short 8/9",
+}
 CSV_COLUMNS = ("file", "EbN0", "EsN0", "Blocks", "Bits", "ChErr", "LDPCErr",
                "LDPCBLErr", "ChBER", "LDPCBER", "LDPCFER", "partial")
 
@@ -65,6 +77,23 @@ class ResultFile:
         if not self.code_length or self.data_length is None:
             return None
         return self.data_length / self.code_length
+
+    @property
+    def code_name(self):
+        """"DVB-S2 normal 3/4" when N and K of the header are a DVB-S2 code's, else None."""
+        name = DVB_S2_CODES.get((self.code_length, self.data_length))
+        return f"DVB-S2 {name}" if name else None
+
+
+def default_labels(runs):
+    """The legend names of runs given no --label: the code the header identifies, followed by
+    the file's path where several runs share that code; the path for a file whose header names
+    no code."""
+    names = [run.code_name for run in runs]
+    return [run.path if name is None
+            else f"{name} ({run.path})" if names.count(name) > 1
+            else name
+            for run, name in zip(runs, names)]
 
 
 def parse_number(text):
@@ -252,7 +281,7 @@ def main(argv=None):
     except OSError as error:
         return _fail(f"cannot read {error.filename}: {error.strerror}")
 
-    labels = list(args.label) + args.results[len(args.label):]
+    labels = list(args.label) + default_labels(runs[len(args.label):])
     try:
         if args.csv == "-":
             write_csv(runs, sys.stdout)
@@ -491,7 +520,9 @@ def _parse_arguments(argv):
     parser.add_argument("--csv", metavar="FILE",
                         help="write the parsed points as CSV ('-' for standard output)")
     parser.add_argument("--label", action="append", default=[], metavar="NAME",
-                        help="legend name of the next file, in order (default: its path)")
+                        help="legend name of the next file, in order (default: the code its "
+                             "header identifies, as 'DVB-S2 normal 3/4', with the path where "
+                             "several files share it; else the path)")
     parser.add_argument("--title", metavar="T", help="title of the plot")
     args = parser.parse_args(argv)
     if not args.output and not args.csv:

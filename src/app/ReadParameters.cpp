@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -46,25 +47,80 @@ void SkipRestOfLine(FILE* stream) {
   } while (c != '\n' && c != EOF);
 }
 
+// The bytes of the ninth line kept for a message: far more than the longest value that names a
+// code ("9/10 normal" and a carriage return).
+constexpr size_t kCodeLineKept = 48;
+
+// The line after the eighth (ReadParameters).
+TParameterRead ReadCodeLine(TParameters& params, FILE* stream) {
+  constexpr const char* kKey = "code=";
+  TParameterRead read;
+  if (!MatchKey(stream, kKey)) {
+    read.Outcome = std::ferror(stream) ? TParameterFile::Incomplete : TParameterFile::Complete;
+    return read;
+  }
+  std::string value;
+  bool cut = false;
+  for (int c = std::getc(stream); c != '\n' && c != EOF; c = std::getc(stream)) {
+    if (value.size() < kCodeLineKept) {
+      value += static_cast<char>(c);
+    } else {
+      cut = true;
+    }
+  }
+  if (std::ferror(stream)) return read;
+  const TDvbS2Code* code = cut ? nullptr : ParseCodeValue(value);
+  if (code == nullptr) {
+    read.Outcome = TParameterFile::UnknownCode;
+    read.CodeLine = kKey + value + (cut ? "..." : "");
+    return read;
+  }
+  params.Code = static_cast<int32_t>(code - kDvbS2Codes);
+  read.Outcome = TParameterFile::Complete;
+  return read;
+}
+
+// The line as a C string literal shows it: quotes, and the bytes other than printable ASCII
+// escaped.
+std::string Quoted(const std::string& line) {
+  std::string quoted = "\"";
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      quoted += c;
+    } else if (c == '\r') {
+      quoted += "\\r";
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      quoted += escaped;
+    }
+  }
+  return quoted + "\"";
+}
+
 }  // namespace
 
-bool ReadParameters(TParameters& params, const char* path) {
+TParameterRead ReadParameters(TParameters& params, const char* path) {
   // Non-blocking, so that a FIFO without a writer does not hold the run up; anything but a
   // regular file (a FIFO, /dev/zero, a directory) counts as no file at all.
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return TParameterRead{};
   struct stat status {};
   FILE* stream = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "r") : nullptr;
   if (stream == nullptr) {
     close(fd);
-    return false;
+    return TParameterRead{};
   }
-  const bool complete = ReadParameters(params, stream);
+  TParameterRead read = ReadParameters(params, stream);
   std::fclose(stream);
-  return complete;
+  return read;
 }
 
-bool ReadParameters(TParameters& params, FILE* stream) {
+TParameterRead ReadParameters(TParameters& params, FILE* stream) {
   const TLine lines[] = {
       {"EbN0_low=", &params.EbN0_low, nullptr},       {"EbN0_high=", &params.EbN0_high, nullptr},
       {"EbN0_step=", &params.EbN0_step, nullptr},     {"volume=", nullptr, nullptr, &params.volume},
@@ -84,10 +140,38 @@ bool ReadParameters(TParameters& params, FILE* stream) {
     SkipRestOfLine(stream);
     // A read error ends the file as surely as its end does.
     if (std::feof(stream) || std::ferror(stream)) {
-      return false;
+      return TParameterRead{};
     }
   }
-  return true;
+  return ReadCodeLine(params, stream);
+}
+
+const TDvbS2Code* ParseCodeValue(std::string_view value) {
+  if (value.ends_with('\r')) value.remove_suffix(1);
+  const size_t blank = value.find(' ');
+  TFrame frame = TFrame::Normal;
+  if (blank != std::string_view::npos) {
+    const std::string_view word = value.substr(blank + 1);
+    if (word == FrameName(TFrame::Short)) {
+      frame = TFrame::Short;
+    } else if (word != FrameName(TFrame::Normal)) {
+      return nullptr;
+    }
+  }
+  return FindDvbS2Code(frame, value.substr(0, blank));
+}
+
+std::string CodeList(std::string_view between) {
+  std::string list;
+  for (const TDvbS2Code& code : kDvbS2Codes) {
+    const bool first = &code == kDvbS2Codes || code.Frame != (&code - 1)->Frame;
+    if (first) {
+      if (!list.empty()) list += between;
+      list += std::string(FrameName(code.Frame)) + " ";
+    }
+    list += (first ? "" : ", ") + std::string(code.Rate);
+  }
+  return list;
 }
 
 bool ScanDecimalInt64(FILE* stream, int64_t& value) {
@@ -129,7 +213,14 @@ bool ScanDecimalInt32(FILE* stream, int32_t& value) {
   return true;
 }
 
-int MissingParametersStatus(bool resume, const char* program) {
+int UnreadParametersStatus(const TParameterRead& read, bool resume, const char* program) {
+  if (read.Outcome == TParameterFile::UnknownCode) {
+    std::fprintf(stderr,
+                 "%s: param.dat, line 9: %s names no code: write code=R, code=R normal or "
+                 "code=R short with the rates %s\n",
+                 program, Quoted(read.CodeLine).c_str(), CodeList().c_str());
+    return 1;
+  }
   if (!resume) return 0;
   std::fprintf(stderr,
                "%s: cannot resume: param.dat is missing, unreadable or shorter than eight lines\n",

@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
   }
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   TParameters params;
-  if (!ReadParameters(params))
-    return MissingParametersStatus(command == TCommand::Resume, "ldpcsim");
+  const TParameterRead read = ReadParameters(params);
+  if (read.Outcome != TParameterFile::Complete)
+    return UnreadParametersStatus(read, command == TCommand::Resume, "ldpcsim");
   TRunOptions options;
   if (isatty(STDERR_FILENO)) options.ProgressTerminal = stderr;
   options.Resume = command == TCommand::Resume;

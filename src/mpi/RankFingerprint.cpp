@@ -12,10 +12,10 @@
 #define LDPCSIM_BUILD_TAG ""
 #endif
 
-std::string RankFingerprint() {
+std::string RankFingerprint(const TDvbS2Code& chosen) {
   constexpr int32_t kSeed = 0;
   constexpr int32_t kIterations = 2;
-  TLDPCBlockDecoder code;
+  TLDPCBlockDecoder code(chosen);
   TBlockWorker worker(code, std::make_shared<const TFastDecoderPlan>(code, TPhiKernel::Best()),
                       kSeed, kIterations);
   TWork block;
@@ -28,10 +28,10 @@ std::string RankFingerprint() {
   chunk.Kind = TWork::kCountChunks;
   chunk.Chunk = 1;
   const TWorkDone counted = worker.Do(chunk);
-  char text[200];
-  std::snprintf(text, sizeof text, "ldpcsim %s%s%s (%s), check %d/%d/%lld", LDPCSIM_VERSION,
+  char text[240];
+  std::snprintf(text, sizeof text, "ldpcsim %s%s%s (%s), %s, check %d/%d/%lld", LDPCSIM_VERSION,
                 LDPCSIM_BUILD_TAG[0] ? "+" : "", LDPCSIM_BUILD_TAG, __VERSION__,
-                made.Counts[0].ChErr, made.Counts[0].LDPCErr,
+                chosen.Name().c_str(), made.Counts[0].ChErr, made.Counts[0].LDPCErr,
                 static_cast<long long>(counted.Accepted[0]));
   return text;
 }

@@ -37,11 +37,13 @@ struct TAgreement {
   std::chrono::nanoseconds RunWork;
 };
 
-// Every rank tells rank 0 what it computes and how many worker threads it has; rank 0 refuses
-// the run when a rank's build differs from its own. Returns nothing when the run is refused.
-std::optional<TAgreement> AgreeOnBuild(MPI_Comm comm, int rank, int ranks, int32_t threads) {
+// Every rank tells rank 0 what it computes with `code` and how many worker threads it has; rank 0
+// refuses the run when a rank's build differs from its own. Returns nothing when the run is
+// refused.
+std::optional<TAgreement> AgreeOnBuild(MPI_Comm comm, int rank, int ranks, int32_t threads,
+                                       const TDvbS2Code& code) {
   TRankInfo mine;
-  std::snprintf(mine.Fingerprint, sizeof mine.Fingerprint, "%s", RankFingerprint().c_str());
+  std::snprintf(mine.Fingerprint, sizeof mine.Fingerprint, "%s", RankFingerprint(code).c_str());
   mine.Threads = threads;
   std::vector<TRankInfo> all(rank == kCoordinator ? ranks : 0);
   CheckMpi(MPI_Gather(&mine, sizeof mine, MPI_BYTE, all.data(), sizeof mine, MPI_BYTE, kCoordinator,
@@ -92,14 +94,16 @@ int RunCoordinator(MPI_Comm comm, int ranks, bool resume) {
   std::signal(SIGTERM, ReportTermination);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   TStartUp start;
-  start.Proceed = ReadParameters(start.Params) ? 1 : 0;
+  const TParameterRead read = ReadParameters(start.Params);
+  start.Proceed = read.Outcome == TParameterFile::Complete ? 1 : 0;
   CheckMpi(MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm), "MPI_Bcast");
-  if (!start.Proceed) return MissingParametersStatus(resume, kProgramName);
+  if (!start.Proceed) return UnreadParametersStatus(read, resume, kProgramName);
   TRunOptions options;
   options.Resume = resume;
   options.ProgramName = kProgramName;
   if (isatty(STDERR_FILENO)) options.ProgressTerminal = stderr;
-  const auto agreement = AgreeOnBuild(comm, kCoordinator, ranks, options.Engine.Workers);
+  const auto agreement =
+      AgreeOnBuild(comm, kCoordinator, ranks, options.Engine.Workers, start.Params.ChosenCode());
   if (!agreement) return 1;
   TRemoteRanks remote(comm, agreement->Threads);
   options.Engine.MakeExecutor = [&remote, workers = options.Engine.Workers,
@@ -120,10 +124,10 @@ int RunWorker(MPI_Comm comm, int rank) {
   CheckMpi(MPI_Bcast(&start, sizeof start, MPI_BYTE, kCoordinator, comm), "MPI_Bcast");
   if (!start.Proceed) return 0;
   const int32_t threads = UsableCores();
-  const auto agreement = AgreeOnBuild(comm, rank, 0, threads);
+  const auto agreement = AgreeOnBuild(comm, rank, 0, threads, start.Params.ChosenCode());
   if (!agreement) return 1;
   try {
-    TLDPCBlockDecoder code;
+    TLDPCBlockDecoder code(start.Params.ChosenCode());
     code.SetIterations(start.Params.iter);
     TThreadExecutor local(code, TPhiKernel::Best(), start.Params.kst, code.GetIterations(), threads,
                           TEngineOptions{}.StartThread);

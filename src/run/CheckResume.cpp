@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "code/DvbS2Codes.h"
 #include "engine/BlocksOfVolume.h"
 #include "report/ReportFormat.h"
 #include "report/TReportWriter.h"
@@ -25,6 +26,17 @@ std::string Value(float value) {
 
 std::string Value(std::integral auto value) {
   return std::to_string(value);
+}
+
+// The DVB-S2 code of that length and data length, which identify it, and the two numbers:
+// "normal 3/4 (64800, 48600)"; the numbers alone for no code.
+std::string CodeNamed(int32_t codeLength, int32_t dataLength) {
+  char numbers[32];
+  std::snprintf(numbers, sizeof numbers, "(%" PRId32 ", %" PRId32 ")", codeLength, dataLength);
+  for (const TDvbS2Code& c : kDvbS2Codes)
+    if (c.CodeLength == codeLength && c.DataLength == dataLength)
+      return c.Name().append(" ").append(numbers);
+  return numbers;
 }
 
 // The first parameter of param.dat whose value differs from the record's, or "".
@@ -174,8 +186,11 @@ std::variant<TResumeStart, std::string> CheckResume(std::string_view recordText,
   const TResumeRecord& r = start.Record;
   if (const std::string differing = ParameterDiffering(params, r.Params); !differing.empty())
     return "param.dat is not the cut run's: " + differing;
-  if (r.CodeLength != code.CodeLength || r.DataLength != code.DataLength ||
-      r.Iterations != code.Iterations)
+  if (r.CodeLength != code.CodeLength || r.DataLength != code.DataLength)
+    return "param.dat is not the cut run's: code is " +
+           CodeNamed(code.CodeLength, code.DataLength) + ", was " +
+           CodeNamed(r.CodeLength, r.DataLength);
+  if (r.Iterations != code.Iterations)
     return "the cut run decoded another code (" + Value(r.CodeLength) + ", " + Value(r.DataLength) +
            ", " + Value(r.Iterations) + " iterations)";
   if (const std::string error = PositionError(r, params, code, start.Finished); !error.empty())

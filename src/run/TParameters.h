@@ -2,8 +2,15 @@
 
 #include <cstdint>
 
-// The eight values of a run, in the order of the lines of param.dat. Each holds its default
-// until a line of the file sets it.
+#include "code/DvbS2Codes.h"
+
+// The index in kDvbS2Codes of DefaultDvbS2Code(), the code of a run that names none (rate 1/2,
+// normal frame): a constant, so that parameters defined at namespace scope need not wait for the
+// table to be built.
+inline constexpr int32_t kDefaultDvbS2CodeIndex = 3;
+
+// The values of a run: the eight lines of param.dat in their order, then the code its optional
+// ninth line names. Each holds its default until a line of the file sets it.
 struct TParameters {
   float EbN0_low = 1.0f;     // Eb/N0 of the first point of the sweep, dB
   float EbN0_high = 3.5f;    // a point is run while its Eb/N0 is at most this, dB
@@ -13,4 +20,9 @@ struct TParameters {
   int32_t kst = 0;           // seed of the channel noise
   int32_t showStep = 250;    // blocks between progress reports
   int32_t iter = 50;         // maximum decoder iterations
+  // The code, as its index in kDvbS2Codes: an index, not a pointer, so that the parameters travel
+  // between the processes of a run as their bytes.
+  int32_t Code = kDefaultDvbS2CodeIndex;
+
+  const TDvbS2Code& ChosenCode() const { return kDvbS2Codes[Code]; }
 };

@@ -23,9 +23,11 @@ enum class TLastReport {
 struct TResumeRecord {
   static constexpr int32_t kVersion = 1;
 
-  // Every value read from param.dat, the floats bit for bit.
+  // The eight values of param.dat's first lines, the floats bit for bit (Params.Code is not
+  // recorded: CodeLength and DataLength name the code).
   TParameters Params;
-  // The code: its length, data length and the iterations the decoder runs.
+  // The code: its length, data length (which identify a DVB-S2 code) and the iterations the
+  // decoder runs.
   int32_t CodeLength = 0;
   int32_t DataLength = 0;
   int32_t Iterations = 0;

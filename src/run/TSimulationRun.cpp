@@ -138,7 +138,7 @@ TRunOutcome RunSimulation(const TParameters& params, const TRunOptions& options)
   TReportWriter reports(options.Console, &file, *options.Clock);
   std::optional<TResumeRecorder> recorder;
   try {
-    const auto code = std::make_unique<TLDPCBlockDecoder>();
+    const auto code = std::make_unique<TLDPCBlockDecoder>(params.ChosenCode());
     code->SetIterations(params.iter);
     const int32_t k = code->GetDataLength();
     const int32_t n = code->GetCodeLength();

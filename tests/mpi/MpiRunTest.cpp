@@ -29,6 +29,11 @@ const TMpiCase kCases[] = {
     // A volume that is not a multiple of K (six blocks), points that end on volume and on
     // maxBlockErr, progress every other block, enough blocks to cross chunks of the noise stream.
     {"VolumeNotMultipleOfBlock", ParamFile("1.0", "1.3", "0.15", 5 * 32400 + 1, 3, 5, 2, 15)},
+    // Codes other than the default, named by the ninth line: every rank decodes the code rank 0
+    // read.
+    {"NormalThreeFifths", ParamFile("0.6", "1.0", "0.2", 6 * 38880, 2, 7, 1, 3) + "code=3/5\n"},
+    {"ShortTwoThirds",
+     ParamFile("1.0", "1.6", "0.3", 5 * 10800 + 1, 3, 5, 2, 5) + "code=2/3 short\n"},
 };
 
 // The masked result file of ldpcsim on the case, made once per case.
@@ -191,17 +196,35 @@ TEST(MpiRunStartUp, MissingParameterFileEndsEveryRankSilently) {
 }
 
 // A rank of another build could give other counts: the run is refused before result.txt is
-// touched.
+// touched. Each rank's fingerprint is taken with the code of the run, and names it.
 TEST(MpiRunStartUp, RankOfAnotherBuildIsRefused) {
+  for (const TMpiCase& c : {kCases[0], kCases[3]}) {
+    const std::string code = c.Param.ends_with("code=2/3 short\n") ? "short 2/3" : "normal 1/2";
+    TRunDirectory dir;
+    WriteFile(dir.Dir() / "param.dat", c.Param);
+    WriteFile(dir.Dir() / "result.txt", "an earlier run\n");
+    const std::string mixed =
+        kMpirun + " -n 1 '" + LDPCSIM_MPI_BINARY + "' : -n 1 '" + LDPCSIM_MPI_OTHER_BUILD + "'";
+    EXPECT_NE(RunIn(dir, mixed), 0) << c.Name;
+    const std::string error = ReadFile(dir.Dir() / "stderr.txt");
+    EXPECT_NE(error.find("ldpcsim-mpi: rank 1 runs another build than rank 0"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find(", " + code + ", check "), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(dir.Dir() / "result.txt"), "an earlier run\n") << c.Name;
+  }
+}
+
+// A code line that names no code ends every rank before result.txt is touched, with rank 0's
+// line on standard error.
+TEST(MpiRunStartUp, UnknownCodeEndsEveryRank) {
   TRunDirectory dir;
-  WriteFile(dir.Dir() / "param.dat", kCases[0].Param);
+  WriteFile(dir.Dir() / "param.dat", kCases[0].Param + "code=7/8\n");
   WriteFile(dir.Dir() / "result.txt", "an earlier run\n");
-  const std::string mixed =
-      kMpirun + " -n 1 '" + LDPCSIM_MPI_BINARY + "' : -n 1 '" + LDPCSIM_MPI_OTHER_BUILD + "'";
-  EXPECT_NE(RunIn(dir, mixed), 0);
+  EXPECT_EQ(RunIn(dir, MpirunCommand(3)), 1);
   const std::string error = ReadFile(dir.Dir() / "stderr.txt");
-  EXPECT_NE(error.find("ldpcsim-mpi: rank 1 runs another build than rank 0"), std::string::npos)
+  EXPECT_TRUE(error.starts_with("ldpcsim-mpi: param.dat, line 9: \"code=7/8\" names no code: "))
       << error;
+  EXPECT_EQ(error.find("ldpcsim-mpi", 1), std::string::npos) << error;
   EXPECT_EQ(ReadFile(dir.Dir() / "result.txt"), "an earlier run\n");
 }
 

@@ -92,6 +92,11 @@ const TBadFileCase kBadFiles[] = {
     // Line ends of other systems: CR LF reads as LF; CR alone is no line end at all.
     {"CrLfLineEnds", Join(kBase, "\r\n"), Base()},
     {"CrLineEnds", Join(kBase, "\r"), ""},
+    // A ninth line that does not begin with "code=" is a note: the run is the default code's.
+    {"NotesOnNinthLine", Base() + "run of 3 May; code=3/4 next\n", Base()},
+    {"CodeKeyInCapitals", Base() + "Code=3/4\n", Base()},
+    {"BlankBeforeCodeKey", Base() + " code=3/4\n", Base()},
+    {"DefaultCodeNamed", Base() + "code=1/2 normal\r\n", Base()},
 };
 
 void PrintTo(const TBadFileCase& c, std::ostream* os) {
@@ -120,6 +125,61 @@ TEST_P(BadParameterFile, RunsAsItsWellFormedCounterpart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadParameterFile, testing::ValuesIn(kBadFiles),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TUnknownCodeCase {
+  const char* Name;
+  std::string Line;    // the ninth line, with its line feed if any
+  std::string Quoted;  // as the message quotes it
+};
+
+void PrintTo(const TUnknownCodeCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const TUnknownCodeCase kUnknownCodes[] = {
+    {"UnknownRate", "code=7/8\n", "code=7/8"},
+    {"RateWithoutShortFrame", "code=9/10 short\r\n", "code=9/10 short\\r"},
+    {"EmptyValue", "code=\n", "code="},
+    {"OtherWord", "code=fast\n", "code=fast"},
+    {"OtherFrameWord", "code=3/4 long\n", "code=3/4 long"},
+    {"TwoBlanks", "code=3/4  short\n", "code=3/4  short"},
+    {"TrailingBlanks", "code=3/4 short  \n", "code=3/4 short  "},
+    {"WithoutLineFeed", "code=7/8", "code=7/8"},
+};
+
+class UnknownCode : public testing::TestWithParam<TUnknownCodeCase> {};
+
+// A code line that names no code stops the program before it touches anything: one line on
+// standard error quoting it and listing the codes, status 1, result.txt neither created nor
+// changed; with --resume alike.
+TEST_P(UnknownCode, EndsWithOneLineTouchingNothing) {
+  const TUnknownCodeCase& c = GetParam();
+  const std::string param = Base() + c.Line;
+  const std::string message = "ldpcsim: param.dat, line 9: \"" + c.Quoted +
+                              "\" names no code: write code=R, code=R normal or code=R short "
+                              "with the rates normal 1/4, 1/3, 2/5, 1/2, 3/5, 2/3, 3/4, 4/5, 5/6, "
+                              "8/9, 9/10; short 1/4, 1/3, 2/5, 1/2, 3/5, 2/3, 3/4, 4/5, 5/6, 8/9\n";
+  const TRun fresh = RunWith(param);
+  EXPECT_EQ(fresh.Status, 1);
+  EXPECT_EQ(fresh.Stderr, message);
+  EXPECT_EQ(fresh.Stdout, "");
+  EXPECT_FALSE(fresh.HasResult);
+  for (const char* arguments : {"", "--resume"}) {
+    TRunDirectory dir;
+    WriteFile(dir.Dir() / "result.txt", "an earlier run\n");
+    WriteFile(dir.Dir() / "result.txt.resume", "its record\n");
+    const TRun run =
+        dir.Run(param.c_str(), "", "< /dev/null", "> stdout.txt 2> stderr.txt", arguments);
+    EXPECT_EQ(run.Status, 1) << arguments;
+    EXPECT_EQ(run.Stderr, message) << arguments;
+    EXPECT_EQ(run.Stdout, "") << arguments;
+    EXPECT_EQ(run.Result, "an earlier run\n") << arguments;
+    EXPECT_EQ(ReadFile(dir.Dir() / "result.txt.resume"), "its record\n") << arguments;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, UnknownCode, testing::ValuesIn(kUnknownCodes),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // The working directory is read-only: result.txt cannot be created and the console shows the

@@ -63,6 +63,11 @@ void ExpectParams(const TParameters& actual, const TParameters& expected) {
   EXPECT_EQ(actual.kst, expected.kst);
   EXPECT_EQ(actual.showStep, expected.showStep);
   EXPECT_EQ(actual.iter, expected.iter);
+  EXPECT_EQ(actual.ChosenCode().Name(), expected.ChosenCode().Name());
+}
+
+bool Complete(const TParameterRead& read) {
+  return read.Outcome == TParameterFile::Complete;
 }
 
 // Reads what is left in the stream.
@@ -114,7 +119,7 @@ class ReadParametersCaseTest : public ReadParametersFileTest,
 TEST_P(ReadParametersCaseTest, ReadsFile) {
   const TFileCase& c = GetParam();
   TParameters params;
-  EXPECT_EQ(ReadParameters(params, Write(c.text).c_str()), c.complete);
+  EXPECT_EQ(Complete(ReadParameters(params, Write(c.text).c_str())), c.complete);
   ExpectParams(params, c.expected);
 }
 
@@ -233,13 +238,14 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadParametersCaseTest, testing::ValuesIn(kFileC
 
 TEST_F(ReadParametersFileTest, MissingFileReturnsFalse) {
   TParameters params;
-  EXPECT_FALSE(ReadParameters(params, (dir_ / "param.dat").c_str()));
+  EXPECT_FALSE(Complete(ReadParameters(params, (dir_ / "param.dat").c_str())));
   ExpectParams(params, TParameters{});
 }
 
 TEST_F(ReadParametersFileTest, UnreadableFileReturnsFalse) {
   TParameters params;
-  EXPECT_FALSE(ReadParameters(params, dir_.c_str()));  // a directory opens but cannot be read
+  EXPECT_FALSE(
+      Complete(ReadParameters(params, dir_.c_str())));  // a directory opens but cannot be read
   ExpectParams(params, TParameters{});
 }
 
@@ -248,7 +254,7 @@ TEST_F(ReadParametersFileTest, ReadsParamDatOfWorkingDirectoryByDefault) {
   const fs::path previous = fs::current_path();
   fs::current_path(dir_);
   TParameters params;
-  const bool complete = ReadParameters(params);
+  const bool complete = Complete(ReadParameters(params));
   fs::current_path(previous);
   EXPECT_TRUE(complete);
   ExpectParams(params, kChanged);
@@ -256,7 +262,7 @@ TEST_F(ReadParametersFileTest, ReadsParamDatOfWorkingDirectoryByDefault) {
 
 TEST(ReadParametersTest, ShippedParamDatHoldsDefaults) {
   TParameters params{0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0};
-  EXPECT_TRUE(ReadParameters(params, LDPCSIM_SOURCE_DIR "/param.dat"));
+  EXPECT_TRUE(Complete(ReadParameters(params, LDPCSIM_SOURCE_DIR "/param.dat")));
   ExpectParams(params, TParameters{});
 }
 
@@ -265,10 +271,168 @@ TEST(ReadParametersTest, StreamStaysOpenAfterEighthLine) {
   FILE* stream = OpenText(text);
   ASSERT_NE(stream, nullptr);
   TParameters params;
-  EXPECT_TRUE(ReadParameters(params, stream));
+  EXPECT_TRUE(Complete(ReadParameters(params, stream)));
   ExpectParams(params, kChanged);
   EXPECT_EQ(Rest(stream), "ninth line\n");
   std::fclose(stream);
+}
+
+TEST(ReadParametersTest, StreamStaysOpenAfterCodeLine) {
+  const std::string text = Lines(kChangedLines) + "code=3/4\ntenth line\n";
+  FILE* stream = OpenText(text);
+  ASSERT_NE(stream, nullptr);
+  TParameters params;
+  EXPECT_TRUE(Complete(ReadParameters(params, stream)));
+  EXPECT_EQ(params.ChosenCode().Name(), "normal 3/4");
+  EXPECT_EQ(Rest(stream), "tenth line\n");
+  std::fclose(stream);
+}
+
+// The codes, as the values of a code line write them.
+struct TCodeEntry {
+  const char* Rate;
+  TFrame Frame;
+  int32_t CodeLength;
+  int32_t DataLength;
+};
+
+const TCodeEntry kCodes[] = {
+    {"1/4", TFrame::Normal, 64800, 16200},  {"1/3", TFrame::Normal, 64800, 21600},
+    {"2/5", TFrame::Normal, 64800, 25920},  {"1/2", TFrame::Normal, 64800, 32400},
+    {"3/5", TFrame::Normal, 64800, 38880},  {"2/3", TFrame::Normal, 64800, 43200},
+    {"3/4", TFrame::Normal, 64800, 48600},  {"4/5", TFrame::Normal, 64800, 51840},
+    {"5/6", TFrame::Normal, 64800, 54000},  {"8/9", TFrame::Normal, 64800, 57600},
+    {"9/10", TFrame::Normal, 64800, 58320}, {"1/4", TFrame::Short, 16200, 3240},
+    {"1/3", TFrame::Short, 16200, 5400},    {"2/5", TFrame::Short, 16200, 6480},
+    {"1/2", TFrame::Short, 16200, 7200},    {"3/5", TFrame::Short, 16200, 9720},
+    {"2/3", TFrame::Short, 16200, 10800},   {"3/4", TFrame::Short, 16200, 11880},
+    {"4/5", TFrame::Short, 16200, 12600},   {"5/6", TFrame::Short, 16200, 13320},
+    {"8/9", TFrame::Short, 16200, 14400},
+};
+
+// Every code is named by its rate and frame word, the normal ones by their rate alone too, each
+// also with the carriage return of a CR LF line end.
+TEST(ParseCodeValueTest, NamesEveryCode) {
+  for (const TCodeEntry& entry : kCodes) {
+    const std::string frame = entry.Frame == TFrame::Normal ? "normal" : "short";
+    std::vector<std::string> values = {std::string(entry.Rate) + " " + frame};
+    if (entry.Frame == TFrame::Normal) values.push_back(entry.Rate);
+    for (const std::string& written : values) {
+      for (const std::string& value : {written, written + "\r"}) {
+        SCOPED_TRACE("value \"" + value + "\"");
+        const TDvbS2Code* code = ParseCodeValue(value);
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->Frame, entry.Frame);
+        EXPECT_EQ(code->Rate, entry.Rate);
+        EXPECT_EQ(code->CodeLength, entry.CodeLength);
+        EXPECT_EQ(code->DataLength, entry.DataLength);
+      }
+    }
+  }
+}
+
+TEST(ParseCodeValueTest, RefusesEveryOtherValue) {
+  const std::string refused[] = {
+      "",
+      "\r",
+      "7/8",
+      "9/10 short",
+      "1/5",
+      "0.75",
+      "3/4 long",
+      "normal",
+      "short",
+      " 3/4",
+      "3/4 ",
+      "3/4  short",
+      "3/4 short ",
+      "3/4\tshort",
+      "3/4short",
+      "3/4 Short",
+      "3/4 NORMAL",
+      "3/4 normal short",
+      "3/4 short\r ",
+      "3/4\r\r",
+      "3/4 \r",
+      "3/4\n",
+      "1/2\r\n",
+      "12/24",
+      "short 3/4",
+      "/4",
+      "3/",
+      std::string("1/2\0", 4),
+      "code=3/4",
+  };
+  for (const std::string& value : refused) {
+    SCOPED_TRACE("value \"" + value + "\"");
+    EXPECT_EQ(ParseCodeValue(value), nullptr);
+  }
+}
+
+struct TCodeLineCase {
+  const char* Name;
+  std::string After;  // what follows the eight lines of kChangedLines
+  TParameterFile Outcome;
+  const char* Code;      // the code then held
+  std::string CodeLine;  // for UnknownCode
+};
+
+void PrintTo(const TCodeLineCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class CodeLineTest : public ReadParametersFileTest,
+                     public testing::WithParamInterface<TCodeLineCase> {};
+
+// The line after the eighth names the code when it begins with "code=", and must name one then;
+// any other line, or none, leaves the code of a run that names none.
+TEST_P(CodeLineTest, ReadsNinthLine) {
+  const TCodeLineCase& c = GetParam();
+  TParameters params;
+  const TParameterRead read = ReadParameters(params, Write(Lines(kChangedLines) + c.After).c_str());
+  EXPECT_EQ(read.Outcome, c.Outcome);
+  EXPECT_EQ(read.CodeLine, c.CodeLine);
+  EXPECT_EQ(params.ChosenCode().Name(), c.Code);
+  EXPECT_EQ(params.iter, kChanged.iter);
+}
+
+const TCodeLineCase kCodeLines[] = {
+    {"NoNinthLine", "", TParameterFile::Complete, "normal 1/2", ""},
+    {"Notes", "run of 3 May: code=3/4 next\n", TParameterFile::Complete, "normal 1/2", ""},
+    {"NotesWithoutLineFeed", "notes", TParameterFile::Complete, "normal 1/2", ""},
+    {"KeyInCapitals", "Code=3/4\n", TParameterFile::Complete, "normal 1/2", ""},
+    {"BlankBeforeKey", " code=3/4\n", TParameterFile::Complete, "normal 1/2", ""},
+    {"BlankBeforeEquals", "code =3/4\n", TParameterFile::Complete, "normal 1/2", ""},
+    {"PartKey", "cod\n", TParameterFile::Complete, "normal 1/2", ""},
+    {"CodeLineOnTenthLine", "\ncode=3/4\n", TParameterFile::Complete, "normal 1/2", ""},
+    {"RateAlone", "code=3/4\n", TParameterFile::Complete, "normal 3/4", ""},
+    {"NormalFrame", "code=9/10 normal\n", TParameterFile::Complete, "normal 9/10", ""},
+    {"ShortFrameCrLf", "code=1/4 short\r\n", TParameterFile::Complete, "short 1/4", ""},
+    {"DefaultCodeNamed", "code=1/2\n", TParameterFile::Complete, "normal 1/2", ""},
+    {"LinesAfterCodeLine", "code=2/5 short\ncode=1/3\n", TParameterFile::Complete, "short 2/5", ""},
+    {"CodeLineWithoutLineFeed", "code=5/6 short", TParameterFile::Complete, "short 5/6", ""},
+    {"CodeLineEndingInCrWithoutLineFeed", "code=5/6\r", TParameterFile::Complete, "normal 5/6", ""},
+    {"UnknownRate", "code=7/8\n", TParameterFile::UnknownCode, "normal 1/2", "code=7/8"},
+    {"NoSuchShortCode", "code=9/10 short\r\n", TParameterFile::UnknownCode, "normal 1/2",
+     "code=9/10 short\r"},
+    {"EmptyValue", "code=\n", TParameterFile::UnknownCode, "normal 1/2", "code="},
+    {"EmptyValueAtEnd", "code=", TParameterFile::UnknownCode, "normal 1/2", "code="},
+    {"TrailingBlank", "code=3/4 \n", TParameterFile::UnknownCode, "normal 1/2", "code=3/4 "},
+    {"MegabyteValueCut", "code=" + std::string(1 << 20, 'x') + "\n", TParameterFile::UnknownCode,
+     "normal 1/2", "code=" + std::string(48, 'x') + "..."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, CodeLineTest, testing::ValuesIn(kCodeLines),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ReadParametersTest, DefaultCodeIndexIsDefaultCode) {
+  EXPECT_EQ(&TParameters{}.ChosenCode(), &DefaultDvbS2Code());
+}
+
+TEST(ReadParametersTest, CodeListNamesEveryCodeInOrder) {
+  EXPECT_EQ(CodeList(),
+            "normal 1/4, 1/3, 2/5, 1/2, 3/5, 2/3, 3/4, 4/5, 5/6, 8/9, 9/10; "
+            "short 1/4, 1/3, 2/5, 1/2, 3/5, 2/3, 3/4, 4/5, 5/6, 8/9");
 }
 
 // fscanf's "%ld" is the reference for which characters a number consumes and, as glibc saturates

@@ -28,6 +28,13 @@ const std::string kCaptured = "> stdout.txt 2> stderr.txt";
 const std::string kEveryBlock = ParamFile("0.6", "1.0", "0.2", 200000, 4, 3, 1, 3);
 const std::string kEveryThird = ParamFile("1.6", "2.0", "0.2", 5 * 32400 + 1, 2, 5, 3, 12);
 
+// Runs of other codes, named by the ninth line: three points of progress after every block, each
+// ending on its fourth block error (every block fails).
+const std::string kNormalThreeFifths =
+    ParamFile("0.6", "1.0", "0.2", 200000, 4, 3, 1, 3) + "code=3/5\n";
+const std::string kShortOneThirdLines = ParamFile("-1.0", "-0.6", "0.2", 40000, 4, 3, 1, 3);
+const std::string kShortOneThird = kShortOneThirdLines + "code=1/3 short\n";
+
 // Five points of at most eight blocks, each ending on its third block error or its volume: the
 // sweep of the faults found by adversarial testing, with the given changes.
 std::string Sweep(const std::string& low, const std::string& step, long maxBlockErr, long kst,
@@ -137,6 +144,9 @@ const TCutCase kCuts[] = {
     {"EveryThirdBlockMidPoint", &kEveryThird, Mid("  --Modeling", 2), 2, TLastReport::Final, 4},
     {"EveryThirdBlockLastPoint", &kEveryThird, Mid("  --ChBER", 3), 2, TLastReport::Progress, 3},
     {"NoProgressReports", &kNoProgress, Mid("  Blocks", 3), 2, TLastReport::Final, 8},
+    {"NormalThreeFifthsNextPointLine", &kNormalThreeFifths, Mid("EbN0=", 2), 1, TLastReport::Final,
+     4},
+    {"ShortOneThirdLastPoint", &kShortOneThird, Mid("  --ChBER", 10), 2, TLastReport::Progress, 1},
 };
 
 class ResumeAfterCut : public testing::TestWithParam<TCutCase> {};
@@ -183,7 +193,8 @@ std::string ResumeInProcess(const TRunDirectory& dir, TRunOptions options, int& 
   Place(dir, LastPointCut());
   WriteFile(dir.Dir() / "param.dat", kEveryThird);
   TParameters params;
-  EXPECT_TRUE(ReadParameters(params, (dir.Dir() / "param.dat").c_str()));
+  EXPECT_EQ(ReadParameters(params, (dir.Dir() / "param.dat").c_str()).Outcome,
+            TParameterFile::Complete);
   const std::string path = (dir.Dir() / "result.txt").string();
   FILE* console = std::tmpfile();
   options.Resume = true;
@@ -359,6 +370,18 @@ const TCutAt kAfterBlockSix = Mid("  Blocks", 1);
 const TCutAt kAfterThirtyLines = [](const std::string& t) { return MidLineAfter(t, 30); };
 
 const TRefusalCase kRefusals[] = {
+    // Another code named, or the code line dropped: N and K of the record name the cut run's.
+    {"OtherCodeNamed", &kEveryThirdOfEight, kAfterThirtyLines, kEveryThirdOfEight + "code=3/4\n",
+     Untouched,
+     "param.dat is not the cut run's: code is normal 3/4 (64800, 48600), was normal 1/2 (64800, "
+     "32400)"},
+    {"OtherFrameNamed", &kShortOneThird, Mid("EbN0=", 2), kShortOneThirdLines + "code=1/3\n",
+     Untouched,
+     "param.dat is not the cut run's: code is normal 1/3 (64800, 21600), was short 1/3 (16200, "
+     "5400)"},
+    {"CodeLineDropped", &kShortOneThird, Mid("EbN0=", 2), kShortOneThirdLines, Untouched,
+     "param.dat is not the cut run's: code is normal 1/2 (64800, 32400), was short 1/3 (16200, "
+     "5400)"},
     // maxBlockErr lowered: the kept reports may stop there, the run would have stopped earlier.
     {"MaxBlockErrLowered", &kNoProgress, kAfterFirstPoint, Sweep("1.3", "0.25", 1, 11, 0),
      Untouched, "param.dat is not the cut run's: maxBlockErr is 1, was 3"},

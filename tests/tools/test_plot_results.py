@@ -4,6 +4,7 @@ import csv
 import io
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -183,6 +184,69 @@ class TheoryTest(unittest.TestCase):
             with self.subTest(rate=rate):
                 self.assertAlmostEqual(ebn0_db, plot_results.capacity_limit_ebn0(rate),
                                        delta=0.005)
+
+
+def with_code(lines, code_length, data_length, rate):
+    """The lines with the header's code line replaced."""
+    changed = list(lines)
+    changed[4] = (f"  Code length {code_length}, data length {data_length}, "
+                  f"code rate {rate}\n")
+    return changed
+
+
+class CodeNameTest(TempFileCase):
+    def test_header_identifies_code_by_lengths(self):
+        cases = [
+            (64800, 32400, "0.50", "DVB-S2 normal 1/2"),
+            (64800, 48600, "0.75", "DVB-S2 normal 3/4"),
+            (64800, 58320, "0.90", "DVB-S2 normal 9/10"),
+            (16200, 7200, "0.44", "DVB-S2 short 1/2"),
+            (16200, 11880, "0.73", "DVB-S2 short 3/4"),
+            # Lengths of no DVB-S2 code: a short K with the normal N, and the other way round.
+            (64800, 7200, "0.11", None),
+            (16200, 32400, "2.00", None),
+            (1000, 500, "0.50", None),
+        ]
+        for code_length, data_length, rate, name in cases:
+            with self.subTest(f"{code_length}, {data_length}"):
+                path = self.write("run.txt", with_code(complete_lines(), code_length,
+                                                       data_length, rate))
+                self.assertEqual(name, plot_results.parse_result_file(path).code_name)
+
+    def test_header_cut_before_code_line_names_none(self):
+        path = self.write("cut.txt", complete_lines()[:4])
+        self.assertIsNone(plot_results.parse_result_file(path).code_name)
+
+    def test_code_table_is_the_programs(self):
+        # The codes built into ldpcsim, as src/code/DvbS2Tables.cpp lists them.
+        source = TOOL.parents[1] / "src" / "code" / "DvbS2Tables.cpp"
+        entries = re.findall(r'\{TFrame::(Normal|Short), "([0-9/]+)", (\d+), (\d+),',
+                             source.read_text())
+        self.assertEqual(21, len(entries))
+        self.assertEqual({(int(n), int(k)): f"{frame.lower()} {rate}"
+                          for frame, rate, n, k in entries}, plot_results.DVB_S2_CODES)
+
+    def test_curves_named_by_code_with_path_where_shared(self):
+        lines = complete_lines()
+        short = self.write("short.txt", with_code(lines, 16200, 11880, "0.73"))
+        other = self.write("other.txt", with_code(lines, 1000, 500, "0.50"))
+        normal = fixture("complete.txt")
+        second = fixture("second.txt")
+        drawn = []
+        original = plot_results.plot
+        plot_results.plot = lambda runs, labels, output, title=None: drawn.append(labels)
+        try:
+            status = plot_results.main([short, normal, other, second, "-o", "out.png"])
+            status_labelled = plot_results.main([short, normal, "--label", "mine", "-o",
+                                                 "out.png"])
+        finally:
+            plot_results.plot = original
+        self.assertEqual((0, 0), (status, status_labelled))
+        self.assertEqual([
+            ["DVB-S2 short 3/4", f"DVB-S2 normal 1/2 ({normal})", other,
+             f"DVB-S2 normal 1/2 ({second})"],
+            ["mine", "DVB-S2 normal 1/2"],
+        ], drawn)
 
 
 class CommandLineTest(TempFileCase):

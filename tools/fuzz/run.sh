@@ -12,7 +12,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 case "$target" in
   read_parameters)
-    sources=("$root/src/app/ReadParameters.cpp")
+    sources=("$root/src/app/ReadParameters.cpp" "$root/src/code/DvbS2Codes.cpp"
+      "$root/src/code/DvbS2Tables.cpp")
     corpus="$here/corpus"
     max_len=4096
     ;;
@@ -20,7 +21,8 @@ case "$target" in
     sources=("$root/src/run/CheckResume.cpp" "$root/src/run/TResumeRecord.cpp"
       "$root/src/run/TSweep.cpp" "$root/src/report/TSha256.cpp" "$root/src/report/ReportFormat.cpp"
       "$root/src/report/TReportWriter.cpp" "$root/src/report/TClock.cpp"
-      "$root/src/report/TResultFile.cpp")
+      "$root/src/report/TResultFile.cpp" "$root/src/code/DvbS2Codes.cpp"
+      "$root/src/code/DvbS2Tables.cpp")
     corpus="$here/resume_corpus"
     max_len=16384
     ;;
