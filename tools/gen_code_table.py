@@ -36,7 +36,7 @@ for frame, rate, n, k in CODES:
         out.write("    " + ", ".join(str(c) for c in [len(r)] + r) + ",\n")
     out.write("};\n\n")
 out.write("// clang-format on\n\n}  // namespace\n\n")
-out.write("const TDvbS2Code kDvbS2Codes[kDvbS2CodeCount] = {\n")
+out.write("constinit const TDvbS2Code kDvbS2Codes[kDvbS2CodeCount] = {\n")
 for (frame, rate, n, k), name in zip(CODES, names):
     out.write('    {TFrame::%s, "%s", %d, %d, %s},\n' % (frame.capitalize(), rate, n, k, name))
 out.write("};\n")

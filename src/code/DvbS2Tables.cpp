@@ -1604,7 +1604,7 @@ const int32_t kShort8_9[] = {
 
 }  // namespace
 
-const TDvbS2Code kDvbS2Codes[kDvbS2CodeCount] = {
+constinit const TDvbS2Code kDvbS2Codes[kDvbS2CodeCount] = {
     {TFrame::Normal, "1/4", 64800, 16200, kNormal1_4},
     {TFrame::Normal, "1/3", 64800, 21600, kNormal1_3},
     {TFrame::Normal, "2/5", 64800, 25920, kNormal2_5},
