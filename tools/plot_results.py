@@ -18,6 +18,7 @@ import sys
 from dataclasses import dataclass, field
 
 CONFIDENCE = 0.95
+CURVES = ("fer", "ber", "channel")
 OUTPUT_FORMATS = {".png": "png", ".svg": "svg", ".pdf": "pdf"}
 # The DVB-S2 codes ldpcsim simulates, by their code length N and data length K, which identify
 # each: the frame and the nominal rate, as a code line of param.dat names them.
@@ -213,8 +214,11 @@ def write_csv(runs, stream):
                              int(p.partial)))
 
 
-def plot(runs, labels, output, title=None):
-    """Draw the runs into output; the format follows its extension."""
+def plot(runs, labels, output, title=None, curves=CURVES, theory=True):
+    """Draw the runs into output; the format follows its extension. curves names the measured
+    rates drawn for each run; theory adds uncoded BPSK, the channel's theoretical bit error rate
+    and the capacity limit of each code rate."""
+    from matplotlib import colormaps
     from matplotlib.figure import Figure
     from matplotlib.lines import Line2D
 
@@ -224,26 +228,32 @@ def plot(runs, labels, output, title=None):
 
     handles = []
     bounds = partial = False
+    # Ten colours suffice for most plots; more runs take twenty.
+    palette = colormaps["tab20"].colors if len(runs) > 10 else [f"C{i}" for i in range(10)]
     for index, (run, label) in enumerate(zip(runs, labels)):
-        color = f"C{index % 10}"
+        color = palette[index % len(palette)]
         points = sorted((p for p in run.points if p.blocks > 0), key=lambda p: p.ebn0)
-        handles += _draw_fer(ax, points, color, f"{label} FER")
-        handles += _draw_rates(ax, points, lambda p: p.ldpc_ber, "s", "--", color,
-                               f"{label} BER")
-        handles += _draw_rates(ax, points, lambda p: p.ch_ber, "D", ":", color,
-                               f"{label} channel BER")
-        bounds |= any(p.ldpc_bl_err == 0 for p in points)
+        if "fer" in curves:
+            handles += _draw_fer(ax, points, color, f"{label} FER")
+            bounds |= any(p.ldpc_bl_err == 0 for p in points)
+        if "ber" in curves:
+            handles += _draw_rates(ax, points, lambda p: p.ldpc_ber, "s", "--", color,
+                                   f"{label} BER")
+        if "channel" in curves:
+            handles += _draw_rates(ax, points, lambda p: p.ch_ber, "D", ":", color,
+                                   f"{label} channel BER")
         partial |= any(p.partial for p in points)
 
     ebn0_values = [p.ebn0 for run in runs for p in run.points]
-    rates = sorted({run.code_rate for run in runs if run.code_rate})
+    rates = sorted({run.code_rate for run in runs if run.code_rate}) if theory else []
     limits = {rate: capacity_limit_ebn0(rate) for rate in rates}
     span = ebn0_values + list(limits.values()) or [0.0, 4.0]
     x_low, x_high = min(span) - 0.25, max(span) + 0.25
     grid = [x_low + (x_high - x_low) * i / 200 for i in range(201)]
 
-    handles += ax.plot(grid, [bpsk_bit_error_rate(x) for x in grid], color="black",
-                       linewidth=1.0, label=r"uncoded BPSK, $Q(\sqrt{2E_b/N_0})$")
+    if theory:
+        handles += ax.plot(grid, [bpsk_bit_error_rate(x) for x in grid], color="black",
+                           linewidth=1.0, label=r"uncoded BPSK, $Q(\sqrt{2E_b/N_0})$")
     for rate in rates:
         rate_db = 10.0 * math.log10(rate)
         handles += ax.plot(grid, [bpsk_bit_error_rate(x + rate_db) for x in grid],
@@ -289,7 +299,7 @@ def main(argv=None):
             with open(args.csv, "w", newline="", encoding="utf-8") as stream:
                 write_csv(runs, stream)
         if args.output:
-            plot(runs, labels, args.output, args.title)
+            plot(runs, labels, args.output, args.title, args.curves, not args.no_theory)
     except OSError as error:
         return _fail(f"cannot write {error.filename}: {error.strerror}")
     return 0
@@ -524,7 +534,18 @@ def _parse_arguments(argv):
                              "header identifies, as 'DVB-S2 normal 3/4', with the path where "
                              "several files share it; else the path)")
     parser.add_argument("--title", metavar="T", help="title of the plot")
+    parser.add_argument("--curves", default=",".join(CURVES), metavar="LIST",
+                        help="measured rates drawn for each file, comma-separated among "
+                             "fer, ber, channel (default: all three)")
+    parser.add_argument("--no-theory", action="store_true",
+                        help="leave out uncoded BPSK, the channel's theoretical bit error rate "
+                             "and the capacity limits")
     args = parser.parse_args(argv)
+    args.curves = args.curves.split(",")
+    unknown = [c for c in args.curves if c not in CURVES]
+    if unknown or not args.curves:
+        parser.error(f"--curves: {','.join(unknown) or 'nothing'}: give some of "
+                     f"{', '.join(CURVES)}")
     if not args.output and not args.csv:
         parser.error("nothing to do: give -o FILE and/or --csv FILE")
     if args.output and os.path.splitext(args.output)[1].lower() not in OUTPUT_FORMATS:

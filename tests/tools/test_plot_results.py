@@ -234,7 +234,7 @@ class CodeNameTest(TempFileCase):
         second = fixture("second.txt")
         drawn = []
         original = plot_results.plot
-        plot_results.plot = lambda runs, labels, output, title=None: drawn.append(labels)
+        plot_results.plot = lambda runs, labels, output, *rest: drawn.append(labels)
         try:
             status = plot_results.main([short, normal, other, second, "-o", "out.png"])
             status_labelled = plot_results.main([short, normal, "--label", "mine", "-o",
@@ -285,6 +285,39 @@ class CommandLineTest(TempFileCase):
                 self.assertIn(message, result.stderr)
                 self.assertNotIn("Traceback", result.stderr)
                 self.assertFalse(os.path.exists(png))
+
+    def test_curves_and_theory_chosen_for_the_legend(self):
+        # Text kept as text in the SVG, so that the legend can be read back.
+        import matplotlib
+        matplotlib.rcParams["svg.fonttype"] = "none"
+        inputs = [fixture("complete.txt"), fixture("noblocks.txt")]
+        cases = [
+            ("all", [], ["a FER", "a BER", "a channel BER", "uncoded BPSK", "capacity limit"], []),
+            ("rates of the code alone", ["--curves", "fer,ber", "--no-theory"],
+             ["a FER", "a BER"], ["channel BER", "uncoded BPSK", "channel theory",
+                                  "capacity limit"]),
+            ("channel only", ["--curves", "channel"], ["a channel BER", "capacity limit"],
+             ["a FER", "a BER<"]),
+        ]
+        for name, args, shown, hidden in cases:
+            with self.subTest(name):
+                output = os.path.join(self.directory.name, "plot.svg")
+                status = plot_results.main([*inputs, "--label", "a", "--label", "b", *args,
+                                            "-o", output])
+                self.assertEqual(0, status)
+                text = Path(output).read_text()
+                for label in shown:
+                    self.assertIn(label, text)
+                for label in hidden:
+                    self.assertNotIn(label, text)
+
+    def test_unknown_curve_refused(self):
+        for curves in ("fer,bler", ""):
+            with self.subTest(curves):
+                result = run_tool(fixture("complete.txt"), "--curves", curves, "-o",
+                                  os.path.join(self.directory.name, "plot.png"))
+                self.assertEqual(2, result.returncode)
+                self.assertIn("--curves", result.stderr)
 
     def test_writes_plot_in_format_of_extension(self):
         inputs = [fixture(name) for name in
