@@ -5,7 +5,8 @@
 //   B fixed noisy blocks, in 1 thread and in 2 threads at once (each its own decoder), as
 //   decoded edges per second per core (edges of the graph times iterations run); then the whole
 //   chain (TBlockLoop: make, send, decode, count) with 1 and 2 workers, as information kbit/s.
-//   Medians of R runs.
+//   Medians of R runs. Exits with status 1 if the chain's counts differ between 1 and 2 workers
+//   or between runs.
 // ldpcsim_codes --fer LOW,HIGH,STEP [--codes ...] [--blocks B]
 //   For each code and Eb/N0, the FER of up to B blocks (stopping at 20 block errors), 2 workers.
 #include <algorithm>
@@ -48,8 +49,8 @@ double Median(std::vector<double> v) {
 }
 
 float EsN0(const TLDPCBlockDecoder& code, float ebN0) {
-  return static_cast<float>(ebN0 + 10.0 * std::log10(static_cast<double>(code.GetDataLength()) /
-                                                     code.GetCodeLength()));
+  return static_cast<float>(
+      ebN0 + 10.0 * std::log10(static_cast<double>(code.GetDataLength()) / code.GetCodeLength()));
 }
 
 // Channel LLRs (positive favouring 0) of codewords of random bits at ebN0, fixed seeds.
@@ -103,10 +104,10 @@ double DecoderEdgeRate(const TLDPCBlockDecoder& code, const TPhiKernel& kernel,
   return static_cast<double>(all) * static_cast<double>(Edges(code)) / seconds / threads;
 }
 
-TPointCounters RunChain(TLDPCBlockDecoder& code, float ebN0, int32_t blocks,
-                        int32_t maxBlockErr, const TEngineOptions& options, double& seconds) {
-  TBlockLoop loop(TPointRules{static_cast<int64_t>(blocks) * code.GetDataLength(), maxBlockErr},
-                  0, code, options);
+TPointCounters RunChain(TLDPCBlockDecoder& code, float ebN0, int32_t blocks, int32_t maxBlockErr,
+                        const TEngineOptions& options, double& seconds) {
+  TBlockLoop loop(TPointRules{static_cast<int64_t>(blocks) * code.GetDataLength(), maxBlockErr}, 0,
+                  code, options);
   CChannelAWGN_BPSK channel;
   channel.SetSeed(0);
   channel.SetEsN0(EsN0(code, ebN0));
@@ -197,15 +198,18 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::printf("| code | Eb/N0 dB | edges | decoder, 1 thread: Medges/s | 2 threads: Medges/s per core "
-              "| chain, 1 worker: kbit/s | 2 workers: kbit/s | FER of the chain's blocks |\n");
+  std::printf(
+      "| code | Eb/N0 dB | edges | decoder, 1 thread: Medges/s | 2 threads: Medges/s per core "
+      "| chain, 1 worker: kbit/s | 2 workers: kbit/s | FER of the chain's blocks |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
+  bool identical = true;
   for (int c : codes) {
     TLDPCBlockDecoder code(kDvbS2Codes[c]);
     const float ebN0 = kFerPoint[c];
     const auto noisy = NoisyBlocks(code, ebN0, blocks);
     std::vector<double> one, two, chain1, chain2;
     TPointCounters counters;
+    bool first = true;
     for (int32_t r = 0; r < repeat; ++r) {
       one.push_back(DecoderEdgeRate(code, *kernel.Variant, noisy, 1) / 1e6);
       two.push_back(DecoderEdgeRate(code, *kernel.Variant, noisy, 2) / 1e6);
@@ -214,7 +218,14 @@ int main(int argc, char** argv) {
         options.Workers = workers;
         options.Kernel = kernel.Variant;
         double seconds = 0;
-        counters = RunChain(code, ebN0, blocks, blocks + 1, options, seconds);
+        const TPointCounters run = RunChain(code, ebN0, blocks, blocks + 1, options, seconds);
+        if (!first && (run.Blocks != counters.Blocks || run.ChErr != counters.ChErr ||
+                       run.LDPCErr != counters.LDPCErr || run.LDPCBLErr != counters.LDPCBLErr)) {
+          std::printf("COUNTS DIFFER: %s, %d workers\n", kDvbS2Codes[c].Name().c_str(), workers);
+          identical = false;
+        }
+        counters = run;
+        first = false;
         (workers == 1 ? chain1 : chain2).push_back(counters.Bits / seconds / 1e3);
       }
     }
@@ -225,5 +236,6 @@ int main(int argc, char** argv) {
                 static_cast<long long>(counters.Blocks));
     std::fflush(stdout);
   }
-  return 0;
+  std::printf(identical ? "counts identical in every run\n" : "COUNTS DIFFER\n");
+  return identical ? 0 : 1;
 }
