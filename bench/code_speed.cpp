@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "CommaList.h"
 #include "channel/CChannelAWGN_BPSK.h"
 #include "code/DvbS2Codes.h"
 #include "code/TLDPCBlockDecoder.h"
@@ -119,21 +120,6 @@ TPointCounters RunChain(TLDPCBlockDecoder& code, float ebN0, int32_t blocks, int
   return counters;
 }
 
-std::vector<std::string> Split(const char* list) {
-  std::vector<std::string> items;
-  std::string item;
-  for (const char* p = list;; ++p) {
-    if (*p == ',' || *p == '\0') {
-      if (!item.empty()) items.push_back(item);
-      item.clear();
-      if (*p == '\0') break;
-    } else {
-      item += *p;
-    }
-  }
-  return items;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +138,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--kernel") {
       kernelName = value;
     } else if (arg == "--codes") {
-      for (const auto& name : Split(value)) {
+      for (const auto& name : CommaList(value)) {
         int found = -1;
         for (int c = 0; c < kDvbS2CodeCount; ++c)
           if (kDvbS2Codes[c].Name() == name) found = c;
@@ -163,7 +149,7 @@ int main(int argc, char** argv) {
         codes.push_back(found);
       }
     } else if (arg == "--fer") {
-      for (const auto& v : Split(value)) fer.push_back(std::strtof(v.c_str(), nullptr));
+      for (const auto& v : CommaList(value)) fer.push_back(std::strtof(v.c_str(), nullptr));
       if (fer.size() != 3) return 2;
     } else {
       std::fprintf(stderr, "unknown argument %s\n", arg.c_str());

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "CommaList.h"
 #include "channel/CChannelAWGN_BPSK.h"
 #include "code/TLDPCBlockDecoder.h"
 #include "engine/TBlockLoop.h"
@@ -54,21 +55,6 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-std::vector<std::string> Split(const char* list) {
-  std::vector<std::string> items;
-  std::string item;
-  for (const char* p = list;; ++p) {
-    if (*p == ',' || *p == '\0') {
-      if (!item.empty()) items.push_back(item);
-      item.clear();
-      if (*p == '\0') break;
-    } else {
-      item += *p;
-    }
-  }
-  return items;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,10 +80,10 @@ int main(int argc, char** argv) {
     else if (arg == "--no-plain")
       plain = false;
     else if (arg == "--kernels")
-      kernels = Split(value), ++i;
+      kernels = CommaList(value), ++i;
     else if (arg == "--ebn0") {
       points.clear();
-      for (const auto& p : Split(value)) points.push_back(std::strtof(p.c_str(), nullptr));
+      for (const auto& p : CommaList(value)) points.push_back(std::strtof(p.c_str(), nullptr));
       ++i;
     } else {
       std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
