@@ -33,10 +33,10 @@
 namespace {
 
 // Eb/N0 (dB) where each code's FER is about 1e-2 at 50 iterations, in the order of kDvbS2Codes,
-// read off the curves of docs/performance.md.
-constexpr float kFerPoint[kDvbS2CodeCount] = {0.4f, 0.3f, 0.5f, 0.8f, 1.3f, 1.7f, 2.1f,
-                                              2.5f, 2.8f, 3.5f, 3.7f, 1.1f, 1.0f, 1.2f,
-                                              1.5f, 2.0f, 2.4f, 2.8f, 3.2f, 3.5f, 4.2f};
+// read off the curves of docs/codes.md and rounded to 0.05 dB.
+constexpr float kFerPoint[kDvbS2CodeCount] = {
+    0.55f, 0.45f, 0.5f, 0.85f, 1.3f, 1.75f, 2.2f, 2.55f, 2.85f, 3.6f, 3.75f,  // normal
+    0.45f, 0.5f,  0.6f, 0.95f, 1.4f, 1.85f, 2.4f, 2.7f,  3.05f, 3.7f};        // short
 
 using TClock = std::chrono::steady_clock;
 
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
 
   std::printf(
       "| code | Eb/N0 dB | edges | decoder, 1 thread: Medges/s | 2 threads: Medges/s per core "
-      "| chain, 1 worker: kbit/s | 2 workers: kbit/s | FER of the chain's blocks |\n");
+      "| chain, 1 worker: kbit/s | 2 workers: kbit/s | block errors in the chain |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   bool identical = true;
   for (int c : codes) {
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
         (workers == 1 ? chain1 : chain2).push_back(counters.Bits / seconds / 1e3);
       }
     }
-    std::printf("| %s | %.1f | %lld | %.1f | %.1f | %.0f | %.0f | %lld/%lld |\n",
+    std::printf("| %s | %.2f | %lld | %.1f | %.1f | %.0f | %.0f | %lld/%lld |\n",
                 kDvbS2Codes[c].Name().c_str(), static_cast<double>(ebN0),
                 static_cast<long long>(Edges(code)), Median(one), Median(two), Median(chain1),
                 Median(chain2), static_cast<long long>(counters.LDPCBLErr),

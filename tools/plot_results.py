@@ -228,8 +228,10 @@ def plot(runs, labels, output, title=None, curves=CURVES, theory=True):
 
     handles = []
     bounds = partial = False
-    # Ten colours suffice for most plots; more runs take twenty.
-    palette = colormaps["tab20"].colors if len(runs) > 10 else [f"C{i}" for i in range(10)]
+    # Ten colours suffice for most plots; more runs take the ten dark colours of tab20, then its
+    # ten light ones.
+    pairs = colormaps["tab20"].colors
+    palette = pairs[0::2] + pairs[1::2] if len(runs) > 10 else [f"C{i}" for i in range(10)]
     for index, (run, label) in enumerate(zip(runs, labels)):
         color = palette[index % len(palette)]
         points = sorted((p for p in run.points if p.blocks > 0), key=lambda p: p.ebn0)
