@@ -9,6 +9,8 @@
 #
 # Usage: bench/coordinator_cost.sh [BUILD_DIR] [EBN0] [BLOCKS] [RANKS ...] [-- MPIRUN_OPTIONS ...]
 #        (defaults: build 4.0 2000 2 4 8 16; e.g. -- --mca btl tcp,self for TCP)
+# CODE="8/9 short" (with K=14400, its information bits a block) runs another code than rate 1/2:
+# a fast code at high Eb/N0 gives the block rates at which rank 0's cost per block matters.
 set -euo pipefail
 build="$(realpath "${1:-build}")"
 ebn0="${2:-4.0}"
@@ -50,8 +52,10 @@ latest_blocks() {
   sed -n 's/^  -*Blocks = \([0-9]*\) .*/\1/p' "$work/result.txt" 2> /dev/null | tail -1 | grep . || echo 0
 }
 
+k=${K:-32400}
 printf 'EbN0_low=%s\nEbN0_high=%s\nEbN0_step=1\nvolume=%d\nmaxBlockErr=%d\nkst=0\nshowStep=%d\niter=50\n' \
-  "$ebn0" "$ebn0" $((blocks * 32400)) $((blocks + 1)) "$step" > "$work/param.dat"
+  "$ebn0" "$ebn0" $((blocks * k)) $((blocks + 1)) "$step" > "$work/param.dat"
+if [ -n "${CODE:-}" ]; then echo "code=$CODE" >> "$work/param.dat"; fi
 printf '%-6s %-14s %-16s %-20s %-20s\n' ranks "blocks/s" "rank 0 us/block" "rank 0 wake-ups/s" \
   "worker wake-ups/s"
 for ranks in "${ranks_list[@]}"; do
