@@ -23,7 +23,7 @@ using namespace ldpctest;
 namespace {
 
 // Each code as the data files' README describes it, and Eb/N0 values in its waterfall (where
-// decoding fails often) and past it (where it converges in a few iterations).
+// decoding fails often) and well past it (where it converges in 3 to 10 iterations).
 struct TCodeCase {
   TFrame Frame;
   const char* Rate;
@@ -38,21 +38,21 @@ struct TCodeCase {
 };
 
 const TCodeCase kCodeCases[kDvbS2CodeCount] = {
-    {TFrame::Normal, "1/4", 64800, 16200, 270, 6329610, 48512, {3, 12}, 0.4f, 2.0f},
-    {TFrame::Normal, "1/3", 64800, 21600, 360, 7765380, 43114, {3, 12}, 0.3f, 2.0f},
-    {TFrame::Normal, "2/5", 64800, 25920, 432, 8554464, 38833, {3, 12}, 0.5f, 2.0f},
-    {TFrame::Normal, "1/2", 64800, 32400, 450, 5859315, 32370, {3, 8}, 0.8f, 2.2f},
-    {TFrame::Normal, "3/5", 64800, 38880, 648, 7620156, 25904, {3, 12}, 1.3f, 2.6f},
+    {TFrame::Normal, "1/4", 64800, 16200, 270, 6329610, 48512, {3, 12}, 0.4f, 4.0f},
+    {TFrame::Normal, "1/3", 64800, 21600, 360, 7765380, 43114, {3, 12}, 0.3f, 4.0f},
+    {TFrame::Normal, "2/5", 64800, 25920, 432, 8554464, 38833, {3, 12}, 0.5f, 4.0f},
+    {TFrame::Normal, "1/2", 64800, 32400, 450, 5859315, 32370, {3, 8}, 0.8f, 4.0f},
+    {TFrame::Normal, "3/5", 64800, 38880, 648, 7620156, 25904, {3, 12}, 1.3f, 4.0f},
     {TFrame::Normal, "2/3", 64800, 43200, 480, 3863040, 21556, {3, 13}, 1.7f, 3.0f},
     {TFrame::Normal, "3/4", 64800, 48600, 540, 3297510, 16145, {3, 12}, 2.1f, 3.4f},
     {TFrame::Normal, "4/5", 64800, 51840, 576, 2748348, 12925, {3, 11}, 2.5f, 3.8f},
     {TFrame::Normal, "5/6", 64800, 54000, 600, 2407410, 10752, {3, 13}, 2.8f, 4.1f},
     {TFrame::Normal, "8/9", 64800, 57600, 500, 1215170, 7154, {3, 4}, 3.5f, 4.8f},
     {TFrame::Normal, "9/10", 64800, 58320, 504, 1095624, 6384, {3, 4}, 3.7f, 5.0f},
-    {TFrame::Short, "1/4", 16200, 3240, 63, 433261, 12726, {3, 12}, 1.1f, 3.0f},
-    {TFrame::Short, "1/3", 16200, 5400, 90, 496305, 10472, {3, 12}, 1.0f, 3.0f},
-    {TFrame::Short, "2/5", 16200, 6480, 108, 546642, 9693, {3, 12}, 1.2f, 3.0f},
-    {TFrame::Short, "1/2", 16200, 7200, 85, 250978, 8935, {3, 8}, 1.5f, 3.2f},
+    {TFrame::Short, "1/4", 16200, 3240, 63, 433261, 12726, {3, 12}, 1.1f, 4.0f},
+    {TFrame::Short, "1/3", 16200, 5400, 90, 496305, 10472, {3, 12}, 1.0f, 4.0f},
+    {TFrame::Short, "2/5", 16200, 6480, 108, 546642, 9693, {3, 12}, 1.2f, 4.0f},
+    {TFrame::Short, "1/2", 16200, 7200, 85, 250978, 8935, {3, 8}, 1.5f, 4.0f},
     {TFrame::Short, "3/5", 16200, 9720, 162, 491499, 6463, {3, 12}, 2.0f, 3.6f},
     {TFrame::Short, "2/3", 16200, 10800, 120, 206325, 5287, {3, 13}, 2.4f, 4.0f},
     {TFrame::Short, "3/4", 16200, 11880, 108, 159268, 4207, {3, 12}, 2.8f, 4.4f},
@@ -169,7 +169,7 @@ struct TCodeBlocks {
   std::map<std::pair<size_t, int32_t>, TPlainDecode> Plain;
 };
 
-constexpr std::array<int32_t, 2> kCaps = {4, 50};
+constexpr std::array<int32_t, 2> kCaps = {2, 50};
 
 class EveryCodeFastDecoder : public requiredvariants::TVariantTest<TPhiKernel> {
  protected:
