@@ -66,6 +66,7 @@ TPointCounters TBlockLoop::RunDistributed(int64_t limit, TPointCounters counters
                                           const TCommitted& committed) {
   ++Point;
   DoneBlocks.clear();
+  HeldBlocks = 0;
   ErrorBlocks.clear();
   if (NoiseChunks.FirstChunk() > 0) {
     // The last point read the stream so far that its window moved on: count from the start.
@@ -77,25 +78,26 @@ TPointCounters TBlockLoop::RunDistributed(int64_t limit, TPointCounters counters
   KnownEnd = limit;
   const uint32_t pointStart = Rand15.GetState();
   const float esN0 = Channel->GetEsN0();
-  int64_t next = counters.Blocks;
+  CommitNext = counters.Blocks;
   bool stopped = false;
-  while (!stopped && next < limit) {
+  while (!stopped && CommitNext < limit) {
     const int64_t end = EndFromKnownErrors(limit, counters);
     HandOut(end, LikelyEnd(end, counters), esN0, pointStart);
     Take(Executor->Receive());
-    for (auto done = DoneBlocks.find(next); !stopped && done != DoneBlocks.end();
-         done = DoneBlocks.find(next)) {
-      ErrorBlocks.erase(next);
-      ++next;
-      stopped = Commit(done->second.ChErr, done->second.LDPCErr, counters, committed);
-      DoneBlocks.erase(done);
+    while (!stopped && !DoneBlocks.empty() && DoneBlocks.front()) {
+      const TBlockCounts done = *DoneBlocks.front();
+      DoneBlocks.pop_front();
+      --HeldBlocks;
+      ErrorBlocks.erase(CommitNext);
+      ++CommitNext;
+      stopped = Commit(done.ChErr, done.LDPCErr, counters, committed);
     }
   }
   // The runs still out belong to this point: those not started are cancelled, the results of
   // the others dropped when they arrive.
   Outstanding -= Executor->Cancel(Point, 0);
-  Dropped += static_cast<int64_t>(DoneBlocks.size());
-  Rand15.SetState(TRand15::StateAfter(pointStart, static_cast<uint64_t>(next) * K));
+  Dropped += HeldBlocks;
+  Rand15.SetState(TRand15::StateAfter(pointStart, static_cast<uint64_t>(CommitNext) * K));
   return counters;
 }
 
@@ -113,7 +115,7 @@ int64_t TBlockLoop::EndFromKnownErrors(int64_t limit, const TPointCounters& coun
 int64_t TBlockLoop::LikelyEnd(int64_t end, const TPointCounters& counters) const {
   const int64_t knownErrors = counters.LDPCBLErr + static_cast<int64_t>(ErrorBlocks.size());
   if (knownErrors == 0) return end;
-  const int64_t knownBlocks = counters.Blocks + static_cast<int64_t>(DoneBlocks.size());
+  const int64_t knownBlocks = counters.Blocks + HeldBlocks;
   const int64_t missing = std::max<int64_t>(0, Rules.MaxBlockErr - knownErrors);
   // Blocks a block error takes on average so far, as a ceiling, over the missing errors.
   const int64_t perError = (knownBlocks + knownErrors - 1) / knownErrors;
@@ -184,7 +186,15 @@ void TBlockLoop::Take(const TWorkDone& done) {
       Dropped += done.Blocks - b;
       break;
     }
-    DoneBlocks[block] = done.Counts[b];
+    // A block committed already (an answer given twice) counts as dropped.
+    if (block < CommitNext) {
+      ++Dropped;
+      continue;
+    }
+    const auto slot = static_cast<size_t>(block - CommitNext);
+    if (slot >= DoneBlocks.size()) DoneBlocks.resize(slot + 1);
+    if (!DoneBlocks[slot]) ++HeldBlocks;
+    DoneBlocks[slot] = done.Counts[b];
     if (done.Counts[b].LDPCErr > 0) ErrorBlocks.insert(block);
   }
 }

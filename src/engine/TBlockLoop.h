@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -102,8 +104,12 @@ class TBlockLoop {
   TDeviateIndex NoiseChunks;
   std::map<int64_t, TWorkDone> EarlyChunks;  // by first chunk
   int64_t ChunksRequested = 0;
-  std::map<int64_t, TBlockCounts> DoneBlocks;
-  // The blocks among DoneBlocks with decoded errors.
+  // Entry i holds the counts of block CommitNext + i once it is done: a window that moves on as
+  // blocks are committed, without an allocation per block. HeldBlocks counts the entries held.
+  std::deque<std::optional<TBlockCounts>> DoneBlocks;
+  int64_t CommitNext = 0;
+  int64_t HeldBlocks = 0;
+  // The blocks done and not yet committed with decoded errors.
   std::set<int64_t> ErrorBlocks;
   int64_t Point = 0;
   int32_t Outstanding = 0;
