@@ -127,13 +127,13 @@ TEST(DvbS2Codes, BuiltInTablesAreTheDataFilesAndTheirSummary) {
 TEST(DvbS2Codes, CodewordsSatisfyEveryCheck) {
   int32_t widestCheck = 0;
   int32_t narrowestCheck = 100;
-  for (const TDvbS2Code& spec : kDvbS2Codes) {
-    SCOPED_TRACE(spec.Name());
-    const auto code = std::make_unique<TLDPCBlockDecoder>(spec);
+  for (const TDvbS2Code& dvbCode : kDvbS2Codes) {
+    SCOPED_TRACE(dvbCode.Name());
+    const auto code = std::make_unique<TLDPCBlockDecoder>(dvbCode);
     const int32_t n = code->GetCodeLength();
     const int32_t k = code->GetDataLength();
-    ASSERT_EQ(n, spec.CodeLength);
-    ASSERT_EQ(k, spec.DataLength);
+    ASSERT_EQ(n, dvbCode.CodeLength);
+    ASSERT_EQ(k, dvbCode.DataLength);
     int64_t edges = 0;
     for (int32_t c = 0; c < n - k; ++c) {
       const int32_t* list = code->GetCheckNode(c);
@@ -144,7 +144,7 @@ TEST(DvbS2Codes, CodewordsSatisfyEveryCheck) {
       ASSERT_TRUE(std::is_sorted(list + 1, list + 1 + list[0])) << "check " << c;
     }
     int64_t informationEdges = 0;
-    for (const auto& row : Rows(spec)) informationEdges += kGroupSize * row.size();
+    for (const auto& row : Rows(dvbCode)) informationEdges += kGroupSize * row.size();
     EXPECT_EQ(edges, informationEdges + 2 * (n - k) - 1);
     std::vector<int32_t> word(static_cast<size_t>(n));
     const auto info = RandomInfo(11, k);
