@@ -5,7 +5,7 @@ std::string TDvbS2Code::Name() const {
 }
 
 const TDvbS2Code& DefaultDvbS2Code() {
-  return *FindDvbS2Code(TFrame::Normal, "1/2");
+  return kDvbS2Codes[kDefaultDvbS2CodeIndex];
 }
 
 const TDvbS2Code* FindDvbS2Code(TFrame frame, std::string_view rate) {

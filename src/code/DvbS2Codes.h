@@ -30,7 +30,8 @@ inline constexpr int kDvbS2CodeCount = 21;
 // The 11 normal-frame codes in increasing rate, then the 10 short-frame ones.
 extern const TDvbS2Code kDvbS2Codes[kDvbS2CodeCount];
 
-// Rate 1/2, normal frame: the code of a run that names none.
+// Rate 1/2, normal frame: the code of a run that names none, and its place in kDvbS2Codes.
+inline constexpr int32_t kDefaultDvbS2CodeIndex = 3;
 const TDvbS2Code& DefaultDvbS2Code();
 
 // The code of that frame and nominal rate, or null.

@@ -4,11 +4,6 @@
 
 #include "code/DvbS2Codes.h"
 
-// The index in kDvbS2Codes of DefaultDvbS2Code(), the code of a run that names none (rate 1/2,
-// normal frame): a constant, so that parameters defined at namespace scope need not wait for the
-// table to be built.
-inline constexpr int32_t kDefaultDvbS2CodeIndex = 3;
-
 // The values of a run: the eight lines of param.dat in their order, then the code its optional
 // ninth line names. Each holds its default until a line of the file sets it.
 struct TParameters {
